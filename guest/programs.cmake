@@ -1,0 +1,2 @@
+# Every guest program: guest_program(<name> <sources relative to guest/>).
+guest_program(demo demo/demo.c)

@@ -1,0 +1,136 @@
+// The emulated SH-4 address space: guest memories and six page tables.
+//
+// An entry of a page table covers 64 KB of guest addresses.  With bit 31 clear
+// it is the host address of a 64 KB page of main RAM; with bit 31 set,
+// entry & 0x7FFFFFFF is the address of a region handler (guest address in ECX,
+// value in EDX, loaded value in EAX).
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "platform/call_conv.h"
+
+// The index of a page table.  ReadWord also serves instruction fetch.
+enum TAccessKind {
+  WriteLong = 0,
+  WriteWord = 1,
+  WriteByte = 2,
+  ReadDword = 3,
+  ReadWord = 4,
+  ReadByte = 5,
+};
+
+typedef uint32_t TPageTable[65536];
+
+typedef uint32_t(__attribute__((fastcall)) * TReadHandler)(uint32_t address);
+typedef void(__attribute__((fastcall)) * TWriteHandler)(uint32_t address,
+                                                        uint32_t value);
+
+extern TPageTable g_pageTables[6];
+
+// Guest memories.  Each is followed by host slack, so an access of up to
+// eight bytes that starts inside stays inside host memory.
+extern uint8_t* g_ram;               // 16 MB, 64 KB aligned, below 2 GB
+extern uint8_t* g_vram;              // 8 MB, the 32-bit view of video RAM
+extern uint8_t* g_textureMemory64;   // 8 MB, the 64-bit view
+extern uint8_t* g_waveRam;           // 2 MB sound RAM
+extern uint8_t* g_flashRom;          // 128 KB
+extern uint8_t* g_systemRom;         // 2 MB
+extern uint8_t* g_memoryCardImage;   // 128 KB
+extern uint8_t g_biosLoaded;
+extern uint32_t g_rtcSeconds;
+
+constexpr uint32_t kRamSize = 0x1000000;
+constexpr uint32_t kVramSize = 0x800000;
+constexpr uint32_t kTextureMemorySize = 0x800000;
+constexpr uint32_t kTextureArenaSize = 0x900000;
+constexpr uint32_t kWaveRamSize = 0x200000;
+constexpr uint32_t kFlashSize = 0x20000;
+constexpr uint32_t kSystemRomSize = 0x200000;
+constexpr uint32_t kMemoryCardSize = 0x20000;
+
+namespace MemoryMap {
+int Init();
+void FlipEntries();
+void SaveFlash();
+void SaveMemoryCard();
+// Writes `size` bytes to `fileName` through a temporary file in the same
+// directory that is renamed over it only when every write succeeded.
+bool SaveImageFile(const char* fileName, const uint8_t* data, uint32_t size);
+}  // namespace MemoryMap
+
+uint8_t* RamPointer(uint32_t address);
+uint8_t* RomPointer(uint32_t address);
+uint8_t* WaveRamPointer(uint32_t address);
+uint8_t* VramPointer(uint32_t address);
+uint8_t* CodePointer(uint32_t address);
+bool IsRamAddress(uint32_t address);
+bool IsVramAddress(uint32_t address);
+
+namespace TextureMemory64 {
+void Allocate();
+uint32_t CopyBlocks(uint32_t offset, const void* source, uint32_t count);
+}  // namespace TextureMemory64
+
+namespace RealTimeClock {
+void Reset();
+void Tick();
+}  // namespace RealTimeClock
+
+// The generic guest access: one table lookup, then a host page or a handler.
+inline bool IsHostPageEntry(uint32_t e) { return (e & 0x80000000u) == 0; }
+
+inline uint32_t Read8(uint32_t a) {
+  uint32_t e = g_pageTables[ReadByte][a >> 16];
+  if (IsHostPageEntry(e))
+    return *reinterpret_cast<const uint8_t*>(e + (a & 0xFFFF));
+  return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a) & 0xFF;
+}
+
+inline uint32_t Read16(uint32_t a) {
+  uint32_t e = g_pageTables[ReadWord][a >> 16];
+  if (IsHostPageEntry(e)) {
+    uint16_t v;
+    memcpy(&v, reinterpret_cast<const void*>(e + (a & 0xFFFF)), 2);
+    return v;
+  }
+  return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a) & 0xFFFF;
+}
+
+inline uint32_t Read32(uint32_t a) {
+  uint32_t e = g_pageTables[ReadDword][a >> 16];
+  if (IsHostPageEntry(e)) {
+    uint32_t v;
+    memcpy(&v, reinterpret_cast<const void*>(e + (a & 0xFFFF)), 4);
+    return v;
+  }
+  return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a);
+}
+
+inline void Write8(uint32_t a, uint32_t v) {
+  uint32_t e = g_pageTables[WriteByte][a >> 16];
+  if (IsHostPageEntry(e)) {
+    *reinterpret_cast<uint8_t*>(e + (a & 0xFFFF)) = static_cast<uint8_t>(v);
+    return;
+  }
+  reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);
+}
+
+inline void Write16(uint32_t a, uint32_t v) {
+  uint32_t e = g_pageTables[WriteWord][a >> 16];
+  if (IsHostPageEntry(e)) {
+    uint16_t h = static_cast<uint16_t>(v);
+    memcpy(reinterpret_cast<void*>(e + (a & 0xFFFF)), &h, 2);
+    return;
+  }
+  reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);
+}
+
+inline void Write32(uint32_t a, uint32_t v) {
+  uint32_t e = g_pageTables[WriteLong][a >> 16];
+  if (IsHostPageEntry(e)) {
+    memcpy(reinterpret_cast<void*>(e + (a & 0xFFFF)), &v, 4);
+    return;
+  }
+  reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);
+}

@@ -1,0 +1,92 @@
+#include "sh4/sh4.h"
+
+#include <cstring>
+
+#include "platform/fp_control.h"
+
+CSh4* g_sh4 = nullptr;
+uint8_t g_biosHle = 0;
+
+CSh4::CSh4() : initialised(0) {}
+
+CSh4::~CSh4() {
+  Shutdown();
+  irqQueue.clear();
+}
+
+int CSh4::Init() {
+  initialised = 0;
+  // Until the decoder is installed every opcode is undecodable and no slot has
+  // a handler.
+  memset(decodeTable, kSh4Undecodable, sizeof decodeTable);
+  memset(handlers, 0, sizeof handlers);
+  Reset();
+  initialised = 1;
+  return 0;
+}
+
+void CSh4::Reset() {
+  // Every field from r up to and including irqPending; the handler and decode
+  // tables, `initialised` and the interrupt queue stay as they are.
+  uint8_t* from = reinterpret_cast<uint8_t*>(r);
+  uint8_t* to = reinterpret_cast<uint8_t*>(&irqPending) + 1;
+  memset(from, 0, to - from);
+
+  mxcsrImage = 0;
+  gprBank = 0;
+  fprBank = 0;
+
+  sr = 0x700000F0;  // MD = 1, RB = 1, BL = 1, IMASK = 15
+  UpdateSR();
+  fpscr = 0x00040001;  // DN = 1, RM = 1 (round to zero)
+  UpdateGuestFpControl();
+  UpdateFPSCR();
+
+  pc = 0xA0000000;
+  pr = 0x8C000004;
+  r[15] = 0x8C00F400;
+
+  delayTarget = 0;
+  delayPending = 0;
+  frameCycles = 0;
+  sleeping = 0;
+  irqPending = 0;
+  frameCount = 0;
+  stopCode = 0;
+}
+
+void CSh4::Shutdown() { initialised = 0; }
+
+void CSh4::SetPC(uint32_t address) { pc = address; }
+
+void CSh4::UpdateSR() {
+  uint32_t old = gprBank;
+  gprBank = ((sr >> 30) & 1) && ((sr >> 29) & 1) ? 1 : 0;
+  if (gprBank != old) {
+    uint32_t tmp[8];
+    memcpy(tmp, r, sizeof tmp);
+    memcpy(r, rBank, sizeof tmp);
+    memcpy(rBank, tmp, sizeof tmp);
+  }
+  t = sr & 1;
+  if (!irqQueue.empty()) irqPending = 1;
+}
+
+void CSh4::UpdateFPSCR() {
+  uint32_t old = fprBank;
+  fprBank = (fpscr >> 21) & 1;
+  if (fprBank != old) {
+    uint32_t tmp[16];
+    memcpy(tmp, fr, sizeof tmp);
+    memcpy(fr, xf, sizeof tmp);
+    memcpy(xf, tmp, sizeof tmp);
+  }
+}
+
+void CSh4::UpdateGuestFpControl() {
+  uint32_t image = (fpscr & 3) == 0 ? kMxcsrRoundNearest : kMxcsrRoundToZero;
+  if (image != mxcsrImage) {
+    mxcsrImage = image;
+    SetMxcsr(image);
+  }
+}

@@ -1,0 +1,104 @@
+// The SH-4 main processor: architectural state, banks, reset.
+//
+// Generated code addresses every field of the one instance by its absolute
+// address, so the layout below is fixed and the object never moves once built.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <list>
+
+#include "platform/call_conv.h"
+#include "sh4/sh4_opdesc.h"
+
+class CSh4;
+
+// An instruction handler: a thiscall function taking the CPU object (in ECX),
+// the opcode and its descriptor.  Plain addresses, so that generated code can
+// call them.
+typedef void(__attribute__((thiscall)) * Sh4Handler)(CSh4* cpu, uint32_t opcode,
+                                                     const TSh4OpDesc* desc);
+
+// One pending interrupt request.
+struct TSh4IrqRequest {
+  uint32_t code;   // INTEVT code
+  uint32_t level;  // 1-15
+};
+
+// Stop codes of an interpreter step.
+enum : uint32_t {
+  E_STOP_NONE = 0,
+  E_STOP_TRAP = 2,         // TRAPA executed or unmapped memory touched
+  E_STOP_UNDECODABLE = 3,  // no instruction matches the opcode
+};
+
+class alignas(16) CSh4 {
+ public:
+  CSh4();
+  ~CSh4();
+
+  int Init();
+  void Reset();
+  void Shutdown();
+
+  void SetPC(uint32_t address);
+  uint32_t GetReg(int n) const { return r[n & 15]; }
+  void SetReg(int n, uint32_t value) { r[n & 15] = value; }
+
+  void MergeTIntoSR() { sr = (sr & ~1u) | t; }
+  void UpdateSR();
+  void UpdateFPSCR();
+  // Recomputes the SSE control word that matches FPSCR.RM and loads it into
+  // the host's MXCSR when it changed.
+  void UpdateGuestFpControl();
+  uint32_t GetFpscrSZ() const { return (fpscr >> 20) & 1; }
+  uint32_t GetFpscrPR() const { return (fpscr >> 19) & 1; }
+  uint32_t* FloatRegAddress(int i) { return &fr[i & 15]; }
+
+  // --- fixed layout: generated code addresses these fields absolutely ---
+  Sh4Handler handlers[256];
+  uint8_t initialised;
+  uint8_t decodeTable[65536];
+  alignas(16) uint32_t r[16];
+  alignas(16) uint32_t rBank[8];
+  alignas(16) uint32_t fr[16];
+  alignas(16) uint32_t xf[16];
+  uint32_t pc;
+  uint32_t gbr;
+  uint32_t sr;  // bit 0 (T) is stale except right after MergeTIntoSR
+  uint32_t ssr;
+  uint32_t spc;
+  uint32_t sgr;
+  uint32_t vbr;
+  uint32_t pr;
+  uint32_t dbr;
+  uint32_t macl;
+  uint32_t mach;
+  uint32_t fpul;
+  uint32_t fpscr;
+  uint32_t gprBank;
+  uint32_t fprBank;
+  uint32_t t;
+  uint32_t frameCycles;
+  uint32_t jumpTarget;
+  uint32_t sliceCycles;
+  uint32_t scratch0;
+  uint32_t scratch1;
+  uint8_t sleeping;
+  uint8_t handlerAccess;
+  uint8_t irqPending;
+  uint32_t delayTarget;
+  uint8_t delayPending;
+  uint32_t mxcsrImage;
+  uint32_t stopCode;
+  uint32_t frameCount;
+  std::list<TSh4IrqRequest> irqQueue;
+};
+
+static_assert(offsetof(CSh4, r) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(CSh4, rBank) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(CSh4, fr) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(CSh4, xf) % 16 == 0, "register banks are moved 16 bytes at a time");
+
+extern CSh4* g_sh4;
+// System-call emulation on: the program was booted from a file.
+extern uint8_t g_biosHle;
