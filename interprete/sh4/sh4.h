@@ -54,6 +54,16 @@ class alignas(16) CSh4 {
   uint32_t GetFpscrPR() const { return (fpscr >> 19) & 1; }
   uint32_t* FloatRegAddress(int i) { return &fr[i & 15]; }
 
+  // Decoding.
+  int BuildDecodeTable();
+  const TSh4OpDesc* GetDescriptor(uint32_t opcode) const;
+
+  // Step loops and the time base.
+  uint32_t ExecuteOne();
+  uint32_t DebugStep();
+  uint32_t RunSlice();
+  void EndOfFrame();
+
   // --- fixed layout: generated code addresses these fields absolutely ---
   Sh4Handler handlers[256];
   uint8_t initialised;
@@ -100,5 +110,9 @@ static_assert(offsetof(CSh4, fr) % 16 == 0, "register banks are moved 16 bytes a
 static_assert(offsetof(CSh4, xf) % 16 == 0, "register banks are moved 16 bytes at a time");
 
 extern CSh4* g_sh4;
+// The descriptors in slot order; complete after CSh4::BuildDecodeTable.
+extern TSh4OpDesc g_sh4OpDescs[kSh4OpCount];
+// The 16-bit word at a guest address, read through the ReadWord page table.
+uint32_t FetchOpcode(uint32_t address);
 // System-call emulation on: the program was booted from a file.
 extern uint8_t g_biosHle;
