@@ -21,4 +21,21 @@ static inline int guest_syscall3(int nr, int a, int b, int c) {
 }
 #endif
 
+/* Where the emulator build leaves its report: the word count, then the words.
+ * Tests read it from main RAM after the program stops. */
+#define GUEST_REPORT_ADDRESS 0x8CF00000u
+
+/* Hands `count` result words to the test harness: written to standard output
+ * under qemu-sh4, left in RAM at GUEST_REPORT_ADDRESS in the emulator. */
+static inline void guest_report(const u32* words, int count) {
+#ifdef GUEST_QEMU
+  guest_syscall3(4 /* write */, 1, (int)words, count * 4);
+#else
+  volatile u32* out = (volatile u32*)GUEST_REPORT_ADDRESS;
+  int i;
+  out[0] = (u32)count;
+  for (i = 0; i < count; ++i) out[1 + i] = words[i];
+#endif
+}
+
 #endif
