@@ -57,6 +57,9 @@ void SaveMemoryCard();
 // Writes `size` bytes to `fileName` through a temporary file in the same
 // directory that is renamed over it only when every write succeeded.
 bool SaveImageFile(const char* fileName, const uint8_t* data, uint32_t size);
+// Reads up to `size` bytes of `fileName` into `data`; the rest of `data` is
+// left alone.  False when the file does not open.
+bool LoadImageFile(const char* fileName, uint8_t* data, uint32_t size);
 }  // namespace MemoryMap
 
 uint8_t* RamPointer(uint32_t address);
@@ -76,6 +79,108 @@ namespace RealTimeClock {
 void Reset();
 void Tick();
 }  // namespace RealTimeClock
+
+// The handlers of one region, one per access kind in TAccessKind order.  A
+// null member leaves that kind of the region on the Unmapped handler.
+struct TRegionHandlers {
+  TWriteHandler writeLong;
+  TWriteHandler writeWord;
+  TWriteHandler writeByte;
+  TReadHandler readDword;
+  TReadHandler readWord;
+  TReadHandler readByte;
+};
+
+namespace MemoryMap {
+// Points the entries of pages firstPage..lastPage (guest address >> 16) of
+// every kind that `handlers` names at its handler.  Used while the tables are
+// built, before FlipEntries.
+void MapRegion(const TRegionHandlers& handlers, uint32_t firstPage,
+               uint32_t lastPage);
+// After FlipEntries: null when every host-page entry lies inside main RAM and
+// every handler entry names a known handler below 2 GB, else a description of
+// the first bad entry.
+const char* CheckEntries();
+}  // namespace MemoryMap
+
+// Region handlers: guest address in ECX, value in EDX, loaded value in EAX.
+// Each masks the address itself.
+#define MEMORY_READ_HANDLER(name) uint32_t HANDLER_FASTCALL name(uint32_t address)
+#define MEMORY_WRITE_HANDLER(name) \
+  void HANDLER_FASTCALL name(uint32_t address, uint32_t value)
+
+namespace SystemRom {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteByte);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace SystemRom
+
+namespace FlashRom {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteByte);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace FlashRom
+
+namespace RealTimeClock {
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace RealTimeClock
+
+namespace WaveRam {
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace WaveRam
+
+namespace TextureMemory64 {
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace TextureMemory64
+
+namespace Vram {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace Vram
+
+namespace Area1Unused {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteByte);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace Area1Unused
+
+namespace Area5Unused {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteByte);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace Area5Unused
+
+// Every page that no region claims: loads give 0, stores are dropped, and
+// both set the CPU's stop code to 2.
+namespace Unmapped {
+MEMORY_READ_HANDLER(ReadByte);
+MEMORY_READ_HANDLER(ReadWord);
+MEMORY_READ_HANDLER(ReadDword);
+MEMORY_WRITE_HANDLER(WriteByte);
+MEMORY_WRITE_HANDLER(WriteWord);
+MEMORY_WRITE_HANDLER(WriteLong);
+}  // namespace Unmapped
 
 // The generic guest access: one table lookup, then a host page or a handler.
 inline bool IsHostPageEntry(uint32_t e) { return (e & 0x80000000u) == 0; }

@@ -1,0 +1,261 @@
+// The guest memories and the six page tables that route every guest access.
+//
+// While the tables are built, host-page entries carry bit 31 and handler
+// entries do not; FlipEntries then inverts bit 31 everywhere, which gives the
+// run-time convention (bit 31 set: handler).  Building the other way round
+// lets a region be written with plain function addresses.
+#include "memory/memory_map.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/guest_memory.h"
+#include "platform/message_box.h"
+
+TPageTable g_pageTables[6];
+
+uint8_t* g_ram = nullptr;
+uint8_t* g_vram = nullptr;
+uint8_t* g_waveRam = nullptr;
+uint8_t* g_flashRom = nullptr;
+uint8_t* g_systemRom = nullptr;
+uint8_t* g_memoryCardImage = nullptr;
+uint8_t g_biosLoaded = 0;
+
+namespace {
+
+constexpr uint32_t kEntriesPerTable = 65536;
+constexpr uint32_t kHostPageFlag = 0x80000000u;
+
+// Each memory is allocated on the first MemoryMap::Init only; a later Init
+// (a new machine start, or a test) clears and reloads the same blocks.
+TGuestBlock g_memoryCardBlock, g_ramBlock, g_vramBlock, g_waveRamBlock,
+    g_flashBlock, g_systemRomBlock;
+
+uint8_t* AllocateOnce(TGuestBlock* block, uint32_t size) {
+  if (!block->base && !AllocateGuestBlock(size, block))
+    FatalError("can't allocate guest memory below 2 GB");
+  memset(block->base, 0, size);
+  return block->base;
+}
+
+// The handler addresses written into the tables, for CheckEntries.
+constexpr int kMaxHandlers = 128;
+uint32_t g_knownHandlers[kMaxHandlers];
+int g_knownHandlerCount = 0;
+
+void RememberHandler(uint32_t h) {
+  for (int i = 0; i < g_knownHandlerCount; ++i)
+    if (g_knownHandlers[i] == h) return;
+  if (g_knownHandlerCount == kMaxHandlers)
+    FatalError("memory map: too many region handlers");
+  g_knownHandlers[g_knownHandlerCount++] = h;
+}
+
+bool IsKnownHandler(uint32_t h) {
+  for (int i = 0; i < g_knownHandlerCount; ++i)
+    if (g_knownHandlers[i] == h) return true;
+  return false;
+}
+
+uint32_t HandlerAddress(const TRegionHandlers& h, int kind) {
+  switch (kind) {
+    case WriteLong: return reinterpret_cast<uint32_t>(h.writeLong);
+    case WriteWord: return reinterpret_cast<uint32_t>(h.writeWord);
+    case WriteByte: return reinterpret_cast<uint32_t>(h.writeByte);
+    case ReadDword: return reinterpret_cast<uint32_t>(h.readDword);
+    case ReadWord: return reinterpret_cast<uint32_t>(h.readWord);
+    case ReadByte: return reinterpret_cast<uint32_t>(h.readByte);
+  }
+  return 0;
+}
+
+const TRegionHandlers kUnmappedHandlers = {
+    Unmapped::WriteLong, Unmapped::WriteWord, Unmapped::WriteByte,
+    Unmapped::ReadDword, Unmapped::ReadWord,  Unmapped::ReadByte};
+const TRegionHandlers kSystemRomHandlers = {
+    SystemRom::WriteLong, SystemRom::WriteWord, SystemRom::WriteByte,
+    SystemRom::ReadDword, SystemRom::ReadWord,  SystemRom::ReadByte};
+const TRegionHandlers kFlashRomHandlers = {
+    FlashRom::WriteLong, FlashRom::WriteWord, FlashRom::WriteByte,
+    FlashRom::ReadDword, FlashRom::ReadWord,  FlashRom::ReadByte};
+const TRegionHandlers kRealTimeClockHandlers = {
+    RealTimeClock::WriteLong, nullptr, nullptr,
+    RealTimeClock::ReadDword, nullptr, nullptr};
+const TRegionHandlers kWaveRamHandlers = {
+    WaveRam::WriteLong, WaveRam::WriteWord, nullptr,
+    WaveRam::ReadDword, nullptr,            nullptr};
+const TRegionHandlers kTextureMemory64Handlers = {
+    TextureMemory64::WriteLong, TextureMemory64::WriteWord, nullptr,
+    TextureMemory64::ReadDword, TextureMemory64::ReadWord,  nullptr};
+const TRegionHandlers kVramHandlers = {
+    Vram::WriteLong, Vram::WriteWord, nullptr,
+    Vram::ReadDword, Vram::ReadWord,  Vram::ReadByte};
+const TRegionHandlers kArea1UnusedHandlers = {
+    Area1Unused::WriteLong, Area1Unused::WriteWord, Area1Unused::WriteByte,
+    Area1Unused::ReadDword, Area1Unused::ReadWord,  Area1Unused::ReadByte};
+const TRegionHandlers kArea5UnusedHandlers = {
+    Area5Unused::WriteLong, Area5Unused::WriteWord, Area5Unused::WriteByte,
+    Area5Unused::ReadDword, Area5Unused::ReadWord,  Area5Unused::ReadByte};
+
+inline uint32_t Page(uint32_t address) { return address >> 16; }
+
+// A guest range given by its first and last byte.
+void MapRange(const TRegionHandlers& h, uint32_t first, uint32_t last) {
+  MemoryMap::MapRegion(h, Page(first), Page(last));
+}
+
+// A range of area 0-2 and its uncached mirror in P2 (0xA0000000 higher).
+void MapWithP2Mirror(const TRegionHandlers& h, uint32_t first, uint32_t last) {
+  MapRange(h, first, last);
+  MapRange(h, first + 0xA0000000, last + 0xA0000000);
+}
+
+// Main RAM: its 16 MB repeat every 16 MB over 0x0C000000-0x0FFFFFFF, seen
+// through P0, through P0 with bit 29 set, and through P1 and P2.
+void MapMainRam() {
+  static const uint32_t kBases[4] = {0x0C000000, 0x2C000000, 0x8C000000,
+                                     0xAC000000};
+  for (uint32_t base : kBases) {
+    for (uint32_t p = Page(base); p <= Page(base + 0x3FFFFFF); ++p) {
+      uint32_t host = reinterpret_cast<uint32_t>(g_ram) + ((p << 16) & 0xFFFFFF);
+      for (int k = 0; k < 6; ++k)
+        g_pageTables[k][p] = host | kHostPageFlag;
+    }
+  }
+}
+
+// Every region of the address space, in a fixed order.  Regions never
+// overlap.  A device not built yet leaves its pages on the Unmapped handlers.
+void MapRegions() {
+  MapMainRam();
+  // On-chip registers (0x1F000000-0x1FFFFFFF, 0xFF000000-0xFFFFFFFF): not
+  // built yet.
+  // Operand-cache RAM (0x7C000000-0x7FFFFFFF): not built yet.
+  // System-bus registers (0x00400000-0x006FFFFF, P2 mirror): not built yet.
+  // Sound-chip registers (0x00700000-0x0070FFFF, P2 mirror): not built yet.
+  MapWithP2Mirror(kRealTimeClockHandlers, 0x00710000, 0x007FFFFF);
+  MapWithP2Mirror(kVramHandlers, 0x05000000, 0x057FFFFF);
+  MapWithP2Mirror(kWaveRamHandlers, 0x00800000, 0x009FFFFF);
+  MapRange(kWaveRamHandlers, 0x20800000, 0x209FFFFF);
+  MapWithP2Mirror(kSystemRomHandlers, 0x00000000, 0x001FFFFF);
+  MapRange(kSystemRomHandlers, 0x80000000, 0x801FFFFF);
+  MapRange(kSystemRomHandlers, 0xA1000000, 0xA11FFFFF);
+  // Store queues (0xE0000000-0xE3FFFFFF, WriteLong): not built yet.
+  MapWithP2Mirror(kArea1UnusedHandlers, 0x05800000, 0x07FFFFFF);
+  MapWithP2Mirror(kTextureMemory64Handlers, 0x04000000, 0x047FFFFF);
+  MapRange(kArea5UnusedHandlers, 0x14000000, 0x17FFFFFF);
+  // UTLB address array (0xF6000000-0xF6FFFFFF) and data array
+  // (0xF7000000-0xF7FFFFFF), WriteLong and ReadDword: not built yet.
+  MapWithP2Mirror(kFlashRomHandlers, 0x00200000, 0x0021FFFF);
+}
+
+char g_checkMessage[160];
+
+}  // namespace
+
+namespace MemoryMap {
+
+void MapRegion(const TRegionHandlers& handlers, uint32_t firstPage,
+               uint32_t lastPage) {
+  if (firstPage > lastPage || lastPage >= kEntriesPerTable)
+    FatalError("memory map: bad region");
+  for (int k = 0; k < 6; ++k) {
+    uint32_t h = HandlerAddress(handlers, k);
+    if (!h) continue;
+    RememberHandler(h);
+    for (uint32_t p = firstPage; p <= lastPage; ++p) g_pageTables[k][p] = h;
+  }
+}
+
+void FlipEntries() {
+  uint32_t* e = &g_pageTables[0][0];
+  for (uint32_t i = 0; i < 6 * kEntriesPerTable; ++i) e[i] ^= kHostPageFlag;
+}
+
+const char* CheckEntries() {
+  const uint32_t ram = reinterpret_cast<uint32_t>(g_ram);
+  if (!g_ram || !IsLowHostRange(g_ram, kRamSize)) {
+    snprintf(g_checkMessage, sizeof g_checkMessage,
+             "main RAM at %08X is not below 2 GB", ram);
+    return g_checkMessage;
+  }
+  for (int i = 0; i < g_knownHandlerCount; ++i) {
+    if (g_knownHandlers[i] & kHostPageFlag) {
+      snprintf(g_checkMessage, sizeof g_checkMessage,
+               "region handler at %08X is not below 2 GB", g_knownHandlers[i]);
+      return g_checkMessage;
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    for (uint32_t p = 0; p < kEntriesPerTable; ++p) {
+      uint32_t e = g_pageTables[k][p];
+      bool good = IsHostPageEntry(e)
+                      ? e - ram < kRamSize && (e - ram) % 0x10000 == 0
+                      : IsKnownHandler(e & ~kHostPageFlag);
+      if (!good) {
+        snprintf(g_checkMessage, sizeof g_checkMessage,
+                 "page table %d entry %04X holds %08X, neither main RAM nor a "
+                 "region handler",
+                 k, p, e);
+        return g_checkMessage;
+      }
+    }
+  }
+  return nullptr;
+}
+
+int Init() {
+  // 1. The memory card, from "vms.bin" when there is one.
+  g_memoryCardImage = AllocateOnce(&g_memoryCardBlock, kMemoryCardSize);
+  LoadImageFile("vms.bin", g_memoryCardImage, kMemoryCardSize);
+  // 2-4. Main RAM, video RAM (32-bit view) and sound RAM, cleared.  The
+  // allocator gives 64 KB aligned blocks, as the host pages require.
+  g_ram = AllocateOnce(&g_ramBlock, kRamSize);
+  g_vram = AllocateOnce(&g_vramBlock, kVramSize);
+  g_waveRam = AllocateOnce(&g_waveRamBlock, kWaveRamSize);
+  // 5-7. Flash and system ROM, cleared first so that a missing or short
+  // image leaves zeros rather than stale or undefined bytes.
+  g_flashRom = AllocateOnce(&g_flashBlock, kFlashSize);
+  g_systemRom = AllocateOnce(&g_systemRomBlock, kSystemRomSize);
+  LoadImageFile("dc_flash.bin", g_flashRom, kFlashSize);
+  g_biosLoaded =
+      LoadImageFile("dc_bios.bin", g_systemRom, kSystemRomSize) ? 1 : 0;
+
+  // 8-9. Every page starts unmapped; then the regions.
+  g_knownHandlerCount = 0;
+  for (int k = 0; k < 6; ++k) {
+    uint32_t h = HandlerAddress(kUnmappedHandlers, k);
+    RememberHandler(h);
+    for (uint32_t p = 0; p < kEntriesPerTable; ++p) g_pageTables[k][p] = h;
+  }
+  MapRegions();
+
+  // 10. The run-time convention, and the check that it holds for every
+  // entry (bit 31 can only mark handlers when nothing lies above 2 GB).
+  FlipEntries();
+  if (const char* problem = CheckEntries()) {
+    char text[200];
+    snprintf(text, sizeof text, "memory map: %s", problem);
+    FatalError(text);
+  }
+
+  // 11. Devices behind the tables.  The on-chip registers, the system-bus
+  // registers (with the renderer and the GD-ROM drive) and the UTLB are
+  // reset here once they exist.
+  TextureMemory64::Allocate();
+  RealTimeClock::Reset();
+
+  // 12. The system-call vectors hold their own addresses: the system-call
+  // emulation recognises a jump to one of them.
+  static const uint32_t kVectors[5] = {0x8C0000B0, 0x8C0000B4, 0x8C0000B8,
+                                       0x8C0000BC, 0x8C0000E0};
+  for (uint32_t v : kVectors) Write32(v, v);
+
+  // 13. Sound RAM starts with an ARM branch instruction, the word the sound
+  // processor finds there before a sound driver is loaded.
+  Write32(0xA0800000, 0xEAFFFFF8);
+  return 0;
+}
+
+}  // namespace MemoryMap

@@ -1,0 +1,69 @@
+// The 64-bit view of video RAM, where textures live.  The texture DMA, the
+// store queues, the YUV converter and the texture cache use it; the 32-bit
+// view (g_vram) is a separate buffer.
+//
+// The memory is the first 8 MB of a 9 MB arena.  Writes into it are to be
+// watched so that the texture cache learns about changed textures; until the
+// write-watch registry exists the arena is a plain low block.
+#include <cstring>
+
+#include "memory/memory_map.h"
+#include "platform/guest_memory.h"
+#include "platform/message_box.h"
+
+uint8_t* g_textureMemory64 = nullptr;
+
+namespace {
+
+TGuestBlock g_textureArenaBlock = {nullptr, 0, 0};
+
+inline uint8_t* Texture(uint32_t a) {
+  return g_textureMemory64 +
+         (((a & 0x1FFFFFFF) - 0x4000000) & (kTextureMemorySize - 1));
+}
+
+}  // namespace
+
+namespace TextureMemory64 {
+
+void Allocate() {
+  // Allocated on the first call only; a later machine start reuses it.
+  if (!g_textureArenaBlock.base &&
+      !AllocateGuestBlock(kTextureArenaSize, &g_textureArenaBlock))
+    FatalError("can't allocate texture memory below 2 GB");
+  g_textureMemory64 = g_textureArenaBlock.base;
+  memset(g_textureMemory64, 0, kTextureMemorySize);
+}
+
+uint32_t CopyBlocks(uint32_t offset, const void* source, uint32_t count) {
+  // The destination comes from guest-programmed DMA registers: blocks that
+  // would fall outside the 8 MB are dropped, the transfer still completes.
+  const uint64_t bytes = static_cast<uint64_t>(count) * 32;
+  if (offset < kTextureMemorySize) {
+    uint64_t room = kTextureMemorySize - offset;
+    uint64_t n = bytes <= room ? bytes : room & ~uint64_t(31);
+    if (n) memcpy(g_textureMemory64 + offset, source, static_cast<size_t>(n));
+  }
+  return static_cast<uint32_t>(bytes);
+}
+
+MEMORY_READ_HANDLER(ReadWord) {
+  uint16_t v;
+  memcpy(&v, Texture(address), 2);
+  return v;
+}
+
+MEMORY_READ_HANDLER(ReadDword) {
+  uint32_t v;
+  memcpy(&v, Texture(address), 4);
+  return v;
+}
+
+MEMORY_WRITE_HANDLER(WriteWord) {
+  uint16_t h = static_cast<uint16_t>(value);
+  memcpy(Texture(address), &h, 2);
+}
+
+MEMORY_WRITE_HANDLER(WriteLong) { memcpy(Texture(address), &value, 4); }
+
+}  // namespace TextureMemory64

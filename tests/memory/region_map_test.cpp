@@ -1,0 +1,220 @@
+// The page tables after MemoryMap::Init, checked entry by entry against the
+// console's address map written out independently below.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "memory_test_support.h"
+
+namespace {
+
+enum TTarget {
+  E_UNMAPPED, E_RAM, E_SYSTEM_ROM, E_FLASH, E_RTC, E_WAVE_RAM, E_TEXTURE64,
+  E_VRAM, E_AREA1, E_AREA5,
+};
+
+// Bit masks of access kinds.
+constexpr unsigned kWL = 1 << WriteLong, kWW = 1 << WriteWord,
+                   kWB = 1 << WriteByte, kRD = 1 << ReadDword,
+                   kRW = 1 << ReadWord, kRB = 1 << ReadByte;
+constexpr unsigned kAll = kWL | kWW | kWB | kRD | kRW | kRB;
+
+struct TRegionRow {
+  uint32_t first, last;
+  unsigned kinds;
+  TTarget target;
+};
+
+// The address map of the console as the emulator serves it.  Every range
+// not listed (including the system-bus registers, the sound registers, the
+// on-chip registers, operand-cache RAM, store queues and UTLB arrays, whose
+// devices are not built yet, and all of P3) is unmapped.
+const TRegionRow kRegionRows[] = {
+    {0x00000000, 0x001FFFFF, kAll, E_SYSTEM_ROM},
+    {0x80000000, 0x801FFFFF, kAll, E_SYSTEM_ROM},
+    {0xA0000000, 0xA01FFFFF, kAll, E_SYSTEM_ROM},
+    {0xA1000000, 0xA11FFFFF, kAll, E_SYSTEM_ROM},
+    {0x00200000, 0x0021FFFF, kAll, E_FLASH},
+    {0xA0200000, 0xA021FFFF, kAll, E_FLASH},
+    {0x00710000, 0x007FFFFF, kWL | kRD, E_RTC},
+    {0xA0710000, 0xA07FFFFF, kWL | kRD, E_RTC},
+    {0x00800000, 0x009FFFFF, kWW | kWL | kRD, E_WAVE_RAM},
+    {0xA0800000, 0xA09FFFFF, kWW | kWL | kRD, E_WAVE_RAM},
+    {0x20800000, 0x209FFFFF, kWW | kWL | kRD, E_WAVE_RAM},
+    {0x04000000, 0x047FFFFF, kWW | kWL | kRW | kRD, E_TEXTURE64},
+    {0xA4000000, 0xA47FFFFF, kWW | kWL | kRW | kRD, E_TEXTURE64},
+    {0x05000000, 0x057FFFFF, kAll & ~kWB, E_VRAM},
+    {0xA5000000, 0xA57FFFFF, kAll & ~kWB, E_VRAM},
+    {0x05800000, 0x07FFFFFF, kAll, E_AREA1},
+    {0xA5800000, 0xA7FFFFFF, kAll, E_AREA1},
+    {0x0C000000, 0x0FFFFFFF, kAll, E_RAM},
+    {0x2C000000, 0x2FFFFFFF, kAll, E_RAM},
+    {0x8C000000, 0x8FFFFFFF, kAll, E_RAM},
+    {0xAC000000, 0xAFFFFFFF, kAll, E_RAM},
+    {0x14000000, 0x17FFFFFF, kAll, E_AREA5},
+};
+
+uint32_t Addr(const void* f) { return reinterpret_cast<uint32_t>(f); }
+
+// The handler each target serves a kind with, as a table entry.
+uint32_t HandlerEntry(TTarget t, int kind) {
+  static const void* const kHandlers[][6] = {
+      // WriteLong, WriteWord, WriteByte, ReadDword, ReadWord, ReadByte
+      {(void*)Unmapped::WriteLong, (void*)Unmapped::WriteWord,
+       (void*)Unmapped::WriteByte, (void*)Unmapped::ReadDword,
+       (void*)Unmapped::ReadWord, (void*)Unmapped::ReadByte},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // RAM
+      {(void*)SystemRom::WriteLong, (void*)SystemRom::WriteWord,
+       (void*)SystemRom::WriteByte, (void*)SystemRom::ReadDword,
+       (void*)SystemRom::ReadWord, (void*)SystemRom::ReadByte},
+      {(void*)FlashRom::WriteLong, (void*)FlashRom::WriteWord,
+       (void*)FlashRom::WriteByte, (void*)FlashRom::ReadDword,
+       (void*)FlashRom::ReadWord, (void*)FlashRom::ReadByte},
+      {(void*)RealTimeClock::WriteLong, nullptr, nullptr,
+       (void*)RealTimeClock::ReadDword, nullptr, nullptr},
+      {(void*)WaveRam::WriteLong, (void*)WaveRam::WriteWord, nullptr,
+       (void*)WaveRam::ReadDword, nullptr, nullptr},
+      {(void*)TextureMemory64::WriteLong, (void*)TextureMemory64::WriteWord,
+       nullptr, (void*)TextureMemory64::ReadDword,
+       (void*)TextureMemory64::ReadWord, nullptr},
+      {(void*)Vram::WriteLong, (void*)Vram::WriteWord, nullptr,
+       (void*)Vram::ReadDword, (void*)Vram::ReadWord, (void*)Vram::ReadByte},
+      {(void*)Area1Unused::WriteLong, (void*)Area1Unused::WriteWord,
+       (void*)Area1Unused::WriteByte, (void*)Area1Unused::ReadDword,
+       (void*)Area1Unused::ReadWord, (void*)Area1Unused::ReadByte},
+      {(void*)Area5Unused::WriteLong, (void*)Area5Unused::WriteWord,
+       (void*)Area5Unused::WriteByte, (void*)Area5Unused::ReadDword,
+       (void*)Area5Unused::ReadWord, (void*)Area5Unused::ReadByte},
+  };
+  const void* h = kHandlers[t][kind];
+  EXPECT_NE(h, nullptr) << "no handler for target " << t << " kind " << kind;
+  return Addr(h) | 0x80000000u;
+}
+
+// What the entry of `kind` for guest page `page` must hold.
+uint32_t ExpectedEntry(int kind, uint32_t page) {
+  const uint32_t a = page << 16;
+  for (const TRegionRow& row : kRegionRows) {
+    if (a < row.first || a > row.last || !(row.kinds & (1u << kind))) continue;
+    if (row.target == E_RAM) return Addr(g_ram) + (a & 0xFFFFFF);
+    return HandlerEntry(row.target, kind);
+  }
+  return HandlerEntry(E_UNMAPPED, kind);
+}
+
+TEST(RegionMap, EveryEntryOfEveryTable) {
+  InitMemoryMap();
+  int mismatches = 0;
+  for (int k = 0; k < 6; ++k) {
+    for (uint32_t p = 0; p < 65536; ++p) {
+      uint32_t want = ExpectedEntry(k, p);
+      if (g_pageTables[k][p] != want && ++mismatches <= 10)
+        ADD_FAILURE() << std::hex << "kind " << k << " page " << p << ": entry "
+                      << g_pageTables[k][p] << ", expected " << want;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(MemoryMap::CheckEntries(), nullptr);
+}
+
+// The first and last page of every row, and the ranges that must stay
+// unmapped, spelled out so that a failure names the region.
+struct TPoint {
+  int kind;
+  uint32_t address;
+  TTarget target;
+  uint32_t ramOffset;  // for E_RAM: the expected offset into g_ram
+};
+
+const TPoint kPoints[] = {
+    {ReadByte, 0x00000000, E_SYSTEM_ROM, 0},
+    {ReadDword, 0x001FFFFC, E_SYSTEM_ROM, 0},
+    {ReadWord, 0x80000000, E_SYSTEM_ROM, 0},
+    {WriteLong, 0x801F0000, E_SYSTEM_ROM, 0},
+    {ReadWord, 0xA0000000, E_SYSTEM_ROM, 0},
+    {ReadWord, 0xA11FFFFE, E_SYSTEM_ROM, 0},
+    {WriteByte, 0x00200000, E_FLASH, 0},
+    {ReadDword, 0xA021FFFC, E_FLASH, 0},
+    {ReadDword, 0x00710000, E_RTC, 0},
+    {WriteLong, 0xA07F0000, E_RTC, 0},
+    {ReadDword, 0x00800000, E_WAVE_RAM, 0},
+    {WriteWord, 0x209F0000, E_WAVE_RAM, 0},
+    {WriteLong, 0xA09FFFFC, E_WAVE_RAM, 0},
+    {ReadWord, 0x04000000, E_TEXTURE64, 0},
+    {WriteWord, 0xA47F0000, E_TEXTURE64, 0},
+    {ReadByte, 0x05000000, E_VRAM, 0},
+    {WriteLong, 0xA57FFFFC, E_VRAM, 0},
+    {ReadByte, 0x05800000, E_AREA1, 0},
+    {WriteByte, 0xA7FF0000, E_AREA1, 0},
+    {WriteByte, 0x0C000000, E_RAM, 0},
+    {ReadByte, 0x0CFF0000, E_RAM, 0xFF0000},
+    {ReadWord, 0x0D000000, E_RAM, 0},
+    {ReadDword, 0x0FFF0000, E_RAM, 0xFF0000},
+    {WriteLong, 0x2C010000, E_RAM, 0x010000},
+    {WriteWord, 0x2FFF0000, E_RAM, 0xFF0000},
+    {ReadDword, 0x8C000000, E_RAM, 0},
+    {ReadWord, 0x8E120000, E_RAM, 0x120000},
+    {WriteByte, 0xAC000000, E_RAM, 0},
+    {ReadByte, 0xAFFF0000, E_RAM, 0xFF0000},
+    {ReadByte, 0x14000000, E_AREA5, 0},
+    {WriteLong, 0x17FF0000, E_AREA5, 0},
+    // Not reachable through P1, nor anywhere in P3.
+    {WriteLong, 0x80400000, E_UNMAPPED, 0},
+    {ReadDword, 0x80800000, E_UNMAPPED, 0},
+    {ReadDword, 0x85000000, E_UNMAPPED, 0},
+    {ReadDword, 0xCC000000, E_UNMAPPED, 0},
+    {WriteLong, 0xC0000000, E_UNMAPPED, 0},
+    {ReadByte, 0x10000000, E_UNMAPPED, 0},
+    {ReadDword, 0x00220000, E_UNMAPPED, 0},
+    // Sound RAM has no byte or word loads; video RAM no byte stores, texture
+    // memory no byte accesses; the clock only dwords.
+    {ReadByte, 0x00800000, E_UNMAPPED, 0},
+    {ReadWord, 0xA0800000, E_UNMAPPED, 0},
+    {WriteByte, 0x00800000, E_UNMAPPED, 0},
+    {WriteByte, 0x05000000, E_UNMAPPED, 0},
+    {ReadByte, 0x04000000, E_UNMAPPED, 0},
+    {WriteByte, 0xA4000000, E_UNMAPPED, 0},
+    {ReadWord, 0x00710000, E_UNMAPPED, 0},
+    {WriteWord, 0xA0710000, E_UNMAPPED, 0},
+    // Devices not built yet: system-bus registers, sound registers, on-chip
+    // registers, operand-cache RAM, store queues, UTLB arrays.
+    {ReadDword, 0x005F6800, E_UNMAPPED, 0},
+    {WriteLong, 0xA06F0000, E_UNMAPPED, 0},
+    {ReadDword, 0x00700000, E_UNMAPPED, 0},
+    {WriteLong, 0xA0700000, E_UNMAPPED, 0},
+    {ReadDword, 0x1F000000, E_UNMAPPED, 0},
+    {WriteLong, 0xFFD80000, E_UNMAPPED, 0},
+    {ReadDword, 0x7C000000, E_UNMAPPED, 0},
+    {WriteLong, 0xE0000000, E_UNMAPPED, 0},
+    {ReadDword, 0xF6000000, E_UNMAPPED, 0},
+    {WriteLong, 0xF7FF0000, E_UNMAPPED, 0},
+};
+
+TEST(RegionMap, NamedPoints) {
+  InitMemoryMap();
+  for (const TPoint& pt : kPoints) {
+    uint32_t want = pt.target == E_RAM ? Addr(g_ram) + pt.ramOffset
+                                       : HandlerEntry(pt.target, pt.kind);
+    char where[64];
+    snprintf(where, sizeof where, "kind %d address %08X", pt.kind, pt.address);
+    EXPECT_EQ(g_pageTables[pt.kind][pt.address >> 16], want) << where;
+  }
+}
+
+TEST(RegionMap, CheckEntriesFindsBadEntries) {
+  InitMemoryMap();
+  ASSERT_EQ(MemoryMap::CheckEntries(), nullptr);
+  uint32_t& e = g_pageTables[ReadDword][0x1000];
+  const uint32_t saved = e;
+  // A host page outside main RAM, one inside it but not page aligned, and a
+  // handler entry that names no handler.
+  const uint32_t bad[] = {0x00100000, Addr(g_ram) + 0x10, 0x80001000};
+  for (uint32_t b : bad) {
+    e = b;
+    EXPECT_NE(MemoryMap::CheckEntries(), nullptr) << std::hex << b;
+  }
+  e = saved;
+  EXPECT_EQ(MemoryMap::CheckEntries(), nullptr);
+}
+
+}  // namespace
