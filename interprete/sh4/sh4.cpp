@@ -16,9 +16,7 @@ CSh4::~CSh4() {
 
 int CSh4::Init() {
   initialised = 0;
-  // Until the decoder is installed every opcode is undecodable and no slot has
-  // a handler.
-  memset(decodeTable, kSh4Undecodable, sizeof decodeTable);
+  BuildDecodeTable();
   memset(handlers, 0, sizeof handlers);
   Reset();
   initialised = 1;

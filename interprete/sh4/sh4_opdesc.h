@@ -48,3 +48,11 @@ struct TSh4OpDesc {
 
 constexpr int kSh4OpCount = 209;
 constexpr uint8_t kSh4Undecodable = 0xFF;
+
+// The pattern texts of the descriptors, in slot order.
+extern const char* const g_sh4OpPatterns[kSh4OpCount];
+
+// True when the recompiler translates the slot's instruction itself; the other
+// slots run through their interpreter handler (false also for slots outside
+// 0-208).
+bool Sh4SlotHasTranslator(int slot);
