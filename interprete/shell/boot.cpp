@@ -1,0 +1,257 @@
+// Large-file offsets, so that a program file of 2 GB or more is measured
+// (and refused) rather than failing to open in a confusing way.
+#define _FILE_OFFSET_BITS 64
+
+#include "shell/boot.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "memory/memory_map.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "sh4/sh4.h"
+
+uint8_t g_started = 0;
+char g_driveName[kOptionValueSize] = "g:";
+TBootReport g_bootReport;
+
+namespace {
+
+// The physical-drive source is not there yet: no drive ever opens.
+int OpenNoPhysicalDrive(const char*) { return 1; }
+
+// The command line as main recorded it.
+bool g_haveArg1 = false;
+bool g_haveArg2 = false;
+std::string g_arg1;
+std::string g_arg2;
+
+const char* CommandArg1() { return g_haveArg1 ? g_arg1.c_str() : nullptr; }
+const char* CommandArg2() { return g_haveArg2 ? g_arg2.c_str() : nullptr; }
+
+// A fatal boot error with one text argument.  The text is built to its full
+// length: a long file or drive name never overflows a message buffer.
+[[noreturn]] void BootFatal(const char* format, const std::string& arg) {
+  int n = snprintf(nullptr, 0, format, arg.c_str());
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) snprintf(&text[0], text.size() + 1, format, arg.c_str());
+  FatalError(text.c_str());
+}
+
+// Opens a file of the host for binary reading, but only a regular file: a
+// directory "opens" on Linux and a FIFO or device could block the boot.
+FILE* OpenRegularFile(const char* name, long long* size) {
+  FILE* f = fopen(name, "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  *size = st.st_size;
+  return f;
+}
+
+uint32_t LittleEndianWord(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Loads a raw program file at the load area, less a 4096-byte header when
+// the file starts with two marker words.  Refuses a program that does not fit
+// in main RAM from the load address.
+void LoadProgramFile(const std::string& name, uint8_t* load) {
+  long long size = 0;
+  FILE* f = OpenRegularFile(name.c_str(), &size);
+  if (!f) BootFatal("can't open %s", name);
+
+  uint8_t first[8];
+  size_t got = fread(first, 1, sizeof first, f);
+  fseeko(f, 0, SEEK_SET);
+  bool header = got == sizeof first &&
+                LittleEndianWord(first) == kProgramHeaderMarker &&
+                LittleEndianWord(first + 4) == kProgramHeaderMarker;
+  long long payload = size;
+  if (header) {
+    // A file that is all header (or less) loads nothing past it.
+    payload = size > kProgramHeaderSize ? size - kProgramHeaderSize : 0;
+  }
+  if (payload > static_cast<long long>(kMaxProgramSize)) {
+    fclose(f);
+    BootFatal("%s doesn't fit in memory", name);
+  }
+
+  // The header passes through the load area and is then overwritten by the
+  // program, which starts at file offset 4096.
+  memcpy(load, first, got);
+  if (header) fread(load, 1, kProgramHeaderSize, f);
+  size_t loaded = fread(load, 1, static_cast<size_t>(payload), f);
+  fclose(f);
+
+  g_bootReport.loadedBytes = static_cast<uint32_t>(loaded);
+  g_bootReport.headerSkipped = header;
+}
+
+// "IP.BIN" of the working directory: up to 0x8000 bytes at 0x8C008000.
+void LoadIpBin() {
+  long long size = 0;
+  FILE* f = OpenRegularFile("IP.BIN", &size);
+  if (!f) FatalError("can't load IP.BIN");
+  size_t n = fread(RamPointer(kIpBinAddress), 1, kIpBinSize, f);
+  fclose(f);
+  g_bootReport.ipBinLoaded = true;
+  g_bootReport.ipBinBytes = static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+TOpenPhysicalDrive g_openPhysicalDrive = OpenNoPhysicalDrive;
+
+void SetCommandLine(const char* arg1, const char* arg2) {
+  g_haveArg1 = arg1 != nullptr;
+  g_haveArg2 = arg2 != nullptr;
+  g_arg1 = arg1 ? arg1 : "";
+  g_arg2 = arg2 ? arg2 : "";
+}
+
+// Only the first argument is scanned.  An option is a minus sign, a name and
+// one separator (a blank, a colon or a minus sign) before its value; a name
+// that ends the first argument takes the second argument whole as its value.
+int ParseOption(const char* arg1, const char* arg2, const char* name,
+                char* out) {
+  if (!arg1) return 0;
+  const char* p = arg1;
+  for (;;) {
+    p = strchr(p, '-');
+    if (!p) break;
+
+    // The name runs to a blank, a minus sign, the end, or a colon outside
+    // double quotes; the quotes themselves are not part of it.
+    const char* q = p + 1;
+    bool quoted = false;
+    std::string found;
+    for (; *q; ++q) {
+      char c = *q;
+      if (c == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (c == ' ' || c == '-' || (c == ':' && !quoted)) break;
+      found += c;
+    }
+    if (found.empty() || found != name) {
+      if (!*q) break;
+      p = q;  // the character that ended the name may start the next option
+      continue;
+    }
+
+    const char* value;
+    size_t length;
+    if (!*q) {
+      value = arg2 ? arg2 : "";
+      length = strlen(value);
+    } else {
+      value = q + 1;  // exactly one separator
+      const char* end;
+      if (*value == '"') {
+        ++value;
+        end = strchr(value, '"');
+      } else {
+        end = strchr(value, ' ');
+      }
+      length = end ? static_cast<size_t>(end - value) : strlen(value);
+    }
+    if (length > kOptionValueSize - 1) length = kOptionValueSize - 1;
+    if (out) {
+      memcpy(out, value, length);
+      out[length] = 0;
+    }
+    return static_cast<int>(length);
+  }
+  if (out) out[0] = 0;
+  return 0;
+}
+
+void FrontEndInit() {
+  if (g_started) return;
+  g_started = 1;
+
+  // The CPU object.  Generated code exchanges its register banks 16 bytes at
+  // a time, so the object must be 16-byte aligned.
+  static_assert(alignof(CSh4) >= 16, "the CPU object is 16-byte aligned");
+  CSh4* cpu = new CSh4;
+  if (reinterpret_cast<uintptr_t>(cpu) % 16 != 0)
+    FatalError("the CPU object is not 16-byte aligned");
+  g_sh4 = cpu;
+  g_sh4->Init();
+
+  MemoryMap::Init();
+
+  uint8_t* load = RamPointer(kLoadAddress);
+  const char* arg1 = CommandArg1();
+  const char* arg2 = CommandArg2();
+  std::string programFile;
+  bool ipBin = false;
+  char value[kOptionValueSize];
+
+  if (ParseOption(arg1, arg2, "file", value) > 0) {
+    if (strcmp(PathExtension(value), ".iso") == 0) {
+      // The image-file source is not built yet: the image cannot be mounted,
+      // which boots as an image without "1ST_READ.BIN" does, with zero RAM.
+      fprintf(stderr,
+              "warning: %s: disc images are not supported yet; RAM stays "
+              "empty\n",
+              value);
+      fflush(stderr);
+      g_bootReport.kind = E_BOOT_DISC_IMAGE;
+      g_bootReport.source = value;
+    } else {
+      programFile = value;
+    }
+    if (ParseOption(arg1, arg2, "ip_bin", nullptr) != 0) ipBin = true;
+    g_biosHle = 1;
+  } else {
+    std::string driveName;
+    if (ParseOption(arg1, arg2, "drive", value) > 0)
+      driveName = std::string(value) + ":";
+    else
+      driveName = g_driveName;
+    // Only a letter of an optical drive (d: on) can name one.
+    std::string device;
+    if (!DriveNameToDevice(driveName.c_str(), &device) ||
+        g_openPhysicalDrive(driveName.c_str()) != 0)
+      BootFatal("can't read TOC from %s drive", driveName);
+    g_biosHle = 0;
+    g_bootReport.kind = E_BOOT_DRIVE;
+    g_bootReport.source = driveName;
+  }
+
+  if (!programFile.empty()) {
+    g_bootReport.kind = E_BOOT_PROGRAM_FILE;
+    g_bootReport.source = programFile;
+    LoadProgramFile(programFile, load);
+  }
+
+  if (ipBin) LoadIpBin();
+
+  uint32_t start = ipBin ? kIpBinStart : kLoadAddress;
+  if (!g_biosHle) {
+    start = 0;  // the system ROM's first instruction
+    if (!g_biosLoaded) FatalError("can't read dc_bios.bin");
+  }
+  g_sh4->SetPC(start);
+  g_bootReport.startPc = start;
+}
+
+void ResetBootForTests() {
+  delete g_sh4;
+  g_sh4 = nullptr;
+  g_started = 0;
+  g_biosHle = 0;
+  g_bootReport = TBootReport();
+}

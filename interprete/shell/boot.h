@@ -1,0 +1,78 @@
+// The boot: builds the emulated machine and loads what it is to run.
+//
+// FrontEndInit runs at most once per program run (the "Init" command).  It
+// chooses its disc source and its load from three options of the first
+// command-line argument: "file", "drive" and "ip_bin".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Size of an option value buffer; a value is cut to kOptionValueSize - 1
+// characters.
+constexpr size_t kOptionValueSize = 256;
+
+// Where a program file, the image's "1ST_READ.BIN" and "IP.BIN" go.
+constexpr uint32_t kLoadAddress = 0x8C010000;
+constexpr uint32_t kIpBinAddress = 0x8C008000;
+constexpr uint32_t kIpBinSize = 0x8000;
+constexpr uint32_t kIpBinStart = 0x8C008300;
+// Main RAM from the load address to its end: the largest program.
+constexpr uint32_t kMaxProgramSize = 0x8D000000 - kLoadAddress;  // 16,711,680
+// A program file whose first two words are both this marker starts with a
+// header of kProgramHeaderSize bytes that is not loaded.
+constexpr uint32_t kProgramHeaderMarker = 0xDEADDEAD;
+constexpr uint32_t kProgramHeaderSize = 4096;
+
+// 1 from the first "Init" on; gates the emulation and the saving at exit.
+extern uint8_t g_started;
+// The CD drive as a letter and a colon, initially "g:".  A setting of the
+// program shell (its configuration file and drive dialog); the boot only
+// reads it.
+extern char g_driveName[kOptionValueSize];
+
+// Opens the physical drive named by a drive name ("e:") as the disc source
+// and reads its table of contents: 0 on success, non-zero otherwise.  The
+// physical-drive source replaces the default, which always fails; tests put
+// a fake drive behind it.
+typedef int (*TOpenPhysicalDrive)(const char* driveName);
+extern TOpenPhysicalDrive g_openPhysicalDrive;
+
+// The command line the boot reads its options from: the first and second
+// arguments, each possibly absent (null).  Set by main before "Init".
+void SetCommandLine(const char* arg1, const char* arg2);
+
+// Looks for the option `name` (without its minus sign) in `arg1`; `arg2` is
+// the value when the name ends `arg1`.  Returns the value's length (0 when
+// the option is absent or its value empty) and copies the value, cut to
+// kOptionValueSize - 1 characters and NUL-terminated, into `out` when given.
+// An absent option writes "" into `out`; an absent `arg1` leaves it alone.
+int ParseOption(const char* arg1, const char* arg2, const char* name, char* out);
+
+// The "Init" command.  Fatal boot errors end the program (status 255).
+void FrontEndInit();
+
+// What the boot did, for the program's summary line.
+enum TBootKind {
+  E_BOOT_NONE,          // not booted
+  E_BOOT_PROGRAM_FILE,  // a raw program file at 0x8C010000
+  E_BOOT_DISC_IMAGE,    // an ".iso" image (not mountable yet: RAM stays zero)
+  E_BOOT_DRIVE,         // the system ROM, with a physical drive as disc source
+};
+
+struct TBootReport {
+  TBootKind kind = E_BOOT_NONE;
+  std::string source;        // the file name, or the drive name
+  uint32_t loadedBytes = 0;  // bytes of the program placed at 0x8C010000
+  bool headerSkipped = false;
+  bool ipBinLoaded = false;
+  uint32_t ipBinBytes = 0;
+  uint32_t startPc = 0;
+};
+
+extern TBootReport g_bootReport;
+
+// Tests only: forgets a finished boot (deletes the CPU object, clears
+// g_started, g_biosHle and the report) so that the next FrontEndInit boots
+// again.  The guest memories of MemoryMap::Init stay as they are.
+void ResetBootForTests();

@@ -1,0 +1,97 @@
+// Helpers of the boot tests: a scratch working directory and file fixtures.
+#pragma once
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace boot_test {
+
+typedef std::vector<uint8_t> TBytes;
+
+// A fresh directory under /tmp that is the working directory while the
+// object lives (the boot reads "IP.BIN", "dc_bios.bin" and friends there).
+class CScratchDir {
+ public:
+  CScratchDir() {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf)) old_ = buf;
+    char tmpl[] = "/tmp/tolvena_boot_XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+    if (!path_.empty() && chdir(path_.c_str()) != 0) path_.clear();
+  }
+  ~CScratchDir() {
+    if (!old_.empty() && chdir(old_.c_str()) != 0) perror("chdir");
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  CScratchDir(const CScratchDir&) = delete;
+  CScratchDir& operator=(const CScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  bool ok() const { return !path_.empty(); }
+
+ private:
+  std::string old_;
+  std::string path_;
+};
+
+inline bool WriteFile(const std::string& name, const TBytes& bytes) {
+  FILE* f = fopen(name.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+inline TBytes ReadFile(const std::string& name) {
+  TBytes out;
+  FILE* f = fopen(name.c_str(), "rb");
+  if (!f) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  fclose(f);
+  return out;
+}
+
+// A sparse file of `size` bytes that starts with `head`, ends with the
+// little-endian word `tail` and holds zeros between.
+inline bool WriteSparseFile(const std::string& name, long long size,
+                            const TBytes& head, uint32_t tail) {
+  FILE* f = fopen(name.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(head.data(), 1, head.size(), f) == head.size();
+  ok = ok && fseeko(f, static_cast<off_t>(size - 4), SEEK_SET) == 0;
+  ok = ok && fwrite(&tail, 4, 1, f) == 1;
+  return fclose(f) == 0 && ok;
+}
+
+// Bytes that differ from their neighbours and from zero.
+inline TBytes Pattern(size_t n, uint8_t seed) {
+  TBytes b(n);
+  for (size_t i = 0; i < n; ++i)
+    b[i] = static_cast<uint8_t>((i * 7 + seed) % 251 + 1);
+  return b;
+}
+
+inline void PutWord(TBytes* b, size_t at, uint32_t w) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(w >> (8 * i));
+}
+
+// Quotes a text for /bin/sh.
+inline std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace boot_test
