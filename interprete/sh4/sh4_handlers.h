@@ -5,7 +5,8 @@
 // generated code calls it there as well.  Every handler advances pc itself: by
 // 2 for an ordinary instruction, to the target for a taken non-delayed branch,
 // by 2 to the delay slot for a delayed branch (setting delayTarget and
-// delayPending); SLEEP leaves pc where it is.
+// delayPending); SLEEP moves on to the next instruction as well, so that an
+// interrupt taken while sleeping returns after it.
 #pragma once
 #include "sh4/sh4.h"
 
