@@ -1,2 +1,17 @@
 # Every guest program: guest_program(<name> <sources relative to guest/>).
 guest_program(demo demo/demo.c)
+guest_program(sh4mem sh4mem/sh4mem.c sh4mem/mem_forms.S)
+guest_program(vblank_irq irq/vblank_irq.S)
+guest_program(fp_vectors sh4fp/fp_vectors.c)
+guest_program(fp_diff sh4fp/fp_diff.c sh4fp/fp_moves.S)
+# SH-4 interpreter: integer, logic, shift, multiply, division-step and branch
+# instructions (differential against qemu-sh4 and a host model), and the
+# benchmark kernels.
+guest_program(int_alu sh4/int_alu.c)
+guest_program(int_model sh4/int_model.c)
+guest_program(int_divide sh4/int_divide.c)
+guest_program(int_fuzz sh4/int_fuzz.c sh4/int_fuzz_entry.S)
+guest_program(int_branch sh4/int_branch.c sh4/int_branch.S)
+guest_program(bench_checksum sh4/bench_checksum.c)
+guest_program(bench_sort sh4/bench_sort.c)
+guest_program(bench_empty sh4/bench_empty.c)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "memory/hw_registers.h"
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
 
@@ -132,7 +133,7 @@ void MapRegions() {
   // On-chip registers (0x1F000000-0x1FFFFFFF, 0xFF000000-0xFFFFFFFF): not
   // built yet.
   // Operand-cache RAM (0x7C000000-0x7FFFFFFF): not built yet.
-  // System-bus registers (0x00400000-0x006FFFFF, P2 mirror): not built yet.
+  MapWithP2Mirror(HWRegisters::kHandlers, 0x00400000, 0x006FFFFF);
   // Sound-chip registers (0x00700000-0x0070FFFF, P2 mirror): not built yet.
   MapWithP2Mirror(kRealTimeClockHandlers, 0x00710000, 0x007FFFFF);
   MapWithP2Mirror(kVramHandlers, 0x05000000, 0x057FFFFF);
@@ -240,9 +241,9 @@ int Init() {
     FatalError(text);
   }
 
-  // 11. Devices behind the tables.  The on-chip registers, the system-bus
-  // registers (with the renderer and the GD-ROM drive) and the UTLB are
+  // 11. Devices behind the tables.  The on-chip registers and the UTLB are
   // reset here once they exist.
+  HWRegisters::Reset();
   TextureMemory64::Allocate();
   RealTimeClock::Reset();
 

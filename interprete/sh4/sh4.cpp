@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/fp_control.h"
+#include "sh4/sh4_handlers.h"
 
 CSh4* g_sh4 = nullptr;
 uint8_t g_biosHle = 0;
@@ -18,6 +19,9 @@ int CSh4::Init() {
   initialised = 0;
   BuildDecodeTable();
   memset(handlers, 0, sizeof handlers);
+  Sh4InstallIntegerHandlers(handlers);
+  Sh4InstallMemoryHandlers(handlers);
+  Sh4InstallFloatHandlers(handlers);
   Reset();
   initialised = 1;
   return 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <list>
 
 #include "platform/call_conv.h"
@@ -64,6 +65,10 @@ class alignas(16) CSh4 {
   uint32_t RunSlice();
   void EndOfFrame();
 
+  // Interrupt requests and their acceptance (sh4_interrupts.cpp).
+  int RaiseInterrupt(uint32_t code);
+  void CheckInterrupts();
+
   // --- fixed layout: generated code addresses these fields absolutely ---
   Sh4Handler handlers[256];
   uint8_t initialised;
@@ -110,9 +115,26 @@ static_assert(offsetof(CSh4, fr) % 16 == 0, "register banks are moved 16 bytes a
 static_assert(offsetof(CSh4, xf) % 16 == 0, "register banks are moved 16 bytes at a time");
 
 extern CSh4* g_sh4;
+// CSh4::CheckInterrupts on g_sh4; the dispatcher of generated code calls it.
+void GENERATED_CALLABLE Sh4CheckInterrupts();
 // The descriptors in slot order; complete after CSh4::BuildDecodeTable.
 extern TSh4OpDesc g_sh4OpDescs[kSh4OpCount];
 // The 16-bit word at a guest address, read through the ReadWord page table.
 uint32_t FetchOpcode(uint32_t address);
 // System-call emulation on: the program was booted from a file.
 extern uint8_t g_biosHle;
+
+// Interpreter time slices and frame accounting (sh4_interpreter.cpp).
+constexpr uint32_t kSh4SliceSteps = 2000;       // instructions per interpreter slice
+constexpr uint32_t kSh4SliceCycles = 2000;      // cycles a slice (or a sleeping turn) counts
+constexpr uint32_t kSh4FrameCycles = 1800000;   // SH-4 cycles per emulated frame
+// While non-zero every interpreted instruction is written to the trace file
+// "debug.txt" in the working directory (opened on first use).
+extern uint8_t g_sh4TraceOn;
+extern FILE* g_sh4TraceFile;
+// Frames since the renderer last drew; read and cleared by the renderer.
+extern uint32_t g_guestFramesSinceRender;
+// Frame ends counted; spaces out the drive and input polls.
+extern uint32_t g_frameTicks;
+// The peripherals' share of every time slice.
+void PeripheralTick();

@@ -1,14 +1,25 @@
-// The program.  For now it boots the machine at once (the "Init" command),
-// reports what it loaded and saves the console's flash and memory card; the
-// main window and the main loop that runs guest code come later.
+// The program: splash, processor check, main window, configuration, main
+// loop, saves and teardown.
+//
+// Test switches (environment variables; a user never needs them):
+//   TOLVENA_NO_SPLASH_DELAY=1  show the splash picture without the wait
+//   TOLVENA_AUTOINIT=1         pick "Init" once the main loop starts
+//   TOLVENA_QUIT_AFTER=N       ask the program to close after N turns of the
+//                              main loop, as the close box does
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "memory/memory_map.h"
-#include "platform/cpu_features.h"
 #include "platform/message_box.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
+#include "shell/config_file.h"
+#include "shell/main_window.h"
+#include "shell/splash.h"
 
 namespace {
 
@@ -16,6 +27,9 @@ void PrintUsage(const char* path) {
   const char* program = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
   printf(
       "usage: %s [\"OPTIONS\" [VALUE]]\n"
+      "\n"
+      "Opens the window \"Tolvena Dirid v0.1\"; Options > Init boots the\n"
+      "machine as the options say.\n"
       "\n"
       "Only the first argument is searched for options; quote it to give\n"
       "several, e.g.  %s \"-file x.bin -ip_bin 1\"\n"
@@ -26,7 +40,8 @@ void PrintUsage(const char* path) {
       "  -ip_bin 1     with -file: also load IP.BIN of the working directory\n"
       "                at 0x8C008000 and start at 0x8C008300\n"
       "  -drive L      without -file: boot the system ROM (dc_bios.bin) with\n"
-      "                the CD drive L: (default g:) as the disc source\n"
+      "                the CD drive L: (default from Options > ConfigureDrive)\n"
+      "                as the disc source\n"
       "\n"
       "An option is written -NAME followed by one blank, colon or minus sign\n"
       "and its value (-file:x.bin); when NAME ends the first argument, the\n"
@@ -34,47 +49,92 @@ void PrintUsage(const char* path) {
       program, program, program);
 }
 
-const char* BootKindText(TBootKind kind) {
-  switch (kind) {
-    case E_BOOT_PROGRAM_FILE: return "program file";
-    case E_BOOT_DISC_IMAGE: return "disc image";
-    case E_BOOT_DRIVE: return "drive";
-    default: return "nothing";
-  }
+bool SwitchOn(const char* name) {
+  const char* v = getenv(name);
+  return v && *v && strcmp(v, "0") != 0;
 }
 
-void PrintBootSummary() {
-  const TBootReport& r = g_bootReport;
-  printf("booted %s %s", BootKindText(r.kind), r.source.c_str());
-  if (r.kind == E_BOOT_PROGRAM_FILE) {
-    printf(": %u bytes at 0x%08X", r.loadedBytes, kLoadAddress);
-    if (r.headerSkipped) printf(" (header skipped)");
-  } else if (r.kind == E_BOOT_DISC_IMAGE) {
-    printf(": nothing loaded");
-  }
-  if (r.ipBinLoaded) printf(", IP.BIN %u bytes at 0x%08X", r.ipBinBytes, kIpBinAddress);
-  printf(", start PC 0x%08X\n", r.startPc);
-  fflush(stdout);
+long SwitchNumber(const char* name) {
+  const char* v = getenv(name);
+  return v ? strtol(v, nullptr, 10) : 0;
+}
+
+void AskToClose() {
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+// The teardown, in an order that does not depend on static destructors: the
+// emulated machine, then ImGui, the OpenGL objects, the context, the window,
+// and SDL last.
+void Teardown() {
+  // The render device is freed here, before the window it draws into, once
+  // the renderer exists.
+  delete g_sh4;
+  g_sh4 = nullptr;
+  DestroyMainWindow();
+  SDL_Quit();
 }
 
 }  // namespace
+
+int WinMain(const char* arg1, const char* arg2) {
+  SetCommandLine(arg1, arg2);
+
+  // SDL turns SIGINT and SIGTERM into a close request, so that a kill ends
+  // the loop through the orderly path, with the saves.
+  const bool video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  const std::string videoError = video ? "" : SDL_GetError();
+  if (video) ShowSplash(SwitchOn("TOLVENA_NO_SPLASH_DELAY") ? 0 : kSplashMilliseconds);
+
+  RequireSse(GetCpuFeatures());
+
+  RegisterMainWindowClass();
+  std::string error;
+  if (!video) error = "can't create the main window: " + videoError;
+  if (!video || !CreateMainWindow(&error)) {
+    ShowMessageBox("ERROR", error.c_str(), E_MESSAGE_ERROR);
+    Teardown();
+    return -1;
+  }
+
+  // The input devices are set up here, and a first run (no configuration
+  // file) opens the controller configuration, once input exists.
+  ReadConfigFile(kConfigFileName, g_driveName);
+
+  if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
+  const long quitAfter = SwitchNumber("TOLVENA_QUIT_AFTER");
+
+  // No frame limiter: once the machine runs, one emulated frame per turn,
+  // as fast as frames complete.
+  g_running = 1;
+  for (long turn = 0;; ++turn) {
+    if (quitAfter > 0 && turn == quitAfter) AskToClose();
+    PumpMessages();
+    if (!g_running) break;
+    // The frame call comes with the recompiler; until then a turn only
+    // waits for events.
+    WaitForEvents();
+  }
+
+  // Flash and memory card only for a booted machine; the configuration byte
+  // always (a file that cannot be written is ignored).
+  if (g_started) {
+    MemoryMap::SaveFlash();
+    MemoryMap::SaveMemoryCard();
+  }
+  WriteConfigFile(kConfigFileName, g_driveName);
+
+  Teardown();
+  return 0;
+}
 
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "--help") == 0) {
     PrintUsage(argv[0]);
     return 0;
   }
-  if (!CpuHasSse()) FatalError("your cpu doesn't support SSE");
-
-  SetCommandLine(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr);
-  FrontEndInit();
-  PrintBootSummary();
-
-  if (g_started) {
-    MemoryMap::SaveFlash();
-    MemoryMap::SaveMemoryCard();
-  }
-  delete g_sh4;
-  g_sh4 = nullptr;
-  return 0;
+  return WinMain(argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr);
 }

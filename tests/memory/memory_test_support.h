@@ -2,14 +2,12 @@
 // fresh memory map, and a temporary working directory for the image files.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
+#include "support/scratch_dir.h"
 
 // Builds the machine's memory map, with a CPU object to receive stop codes.
 inline void InitMemoryMap() {
@@ -22,21 +20,11 @@ inline void InitMemoryMap() {
 class TempWorkingDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/memory_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    char* old = getcwd(nullptr, 0);
-    ASSERT_NE(old, nullptr);
-    oldDir_ = old;
-    free(old);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    scratch_.reset(new CScratchDir("memory_test"));
+    ASSERT_TRUE(scratch_->ok());
+    dir_ = scratch_->path();
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(oldDir_.c_str()), 0);
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { scratch_.reset(); }
+  std::unique_ptr<CScratchDir> scratch_;
   std::string dir_;
-  std::string oldDir_;
 };

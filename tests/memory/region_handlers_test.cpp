@@ -89,7 +89,7 @@ const TAccessRow kAccessRows[] = {
     // Nothing there.
     {4, false, 0x10000000, E_NONE, 0, E_UNMAPPED},
     {4, true, 0x80400000, E_NONE, 0, E_UNMAPPED},
-    {2, false, 0x005F6800, E_NONE, 0, E_UNMAPPED},
+    {2, false, 0x805F6800, E_NONE, 0, E_UNMAPPED},  // system bus through P1
     {1, true, 0xFF000000, E_NONE, 0, E_UNMAPPED},
 };
 

@@ -4,13 +4,14 @@
 
 #include <cstdio>
 
+#include "memory/hw_registers.h"
 #include "memory_test_support.h"
 
 namespace {
 
 enum TTarget {
   E_UNMAPPED, E_RAM, E_SYSTEM_ROM, E_FLASH, E_RTC, E_WAVE_RAM, E_TEXTURE64,
-  E_VRAM, E_AREA1, E_AREA5,
+  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS,
 };
 
 // Bit masks of access kinds.
@@ -26,9 +27,9 @@ struct TRegionRow {
 };
 
 // The address map of the console as the emulator serves it.  Every range
-// not listed (including the system-bus registers, the sound registers, the
-// on-chip registers, operand-cache RAM, store queues and UTLB arrays, whose
-// devices are not built yet, and all of P3) is unmapped.
+// not listed (including the sound registers, the on-chip registers,
+// operand-cache RAM, store queues and UTLB arrays, whose devices are not
+// built yet, and all of P3) is unmapped.
 const TRegionRow kRegionRows[] = {
     {0x00000000, 0x001FFFFF, kAll, E_SYSTEM_ROM},
     {0x80000000, 0x801FFFFF, kAll, E_SYSTEM_ROM},
@@ -52,6 +53,8 @@ const TRegionRow kRegionRows[] = {
     {0x8C000000, 0x8FFFFFFF, kAll, E_RAM},
     {0xAC000000, 0xAFFFFFFF, kAll, E_RAM},
     {0x14000000, 0x17FFFFFF, kAll, E_AREA5},
+    {0x00400000, 0x006FFFFF, kAll, E_HW_REGISTERS},
+    {0xA0400000, 0xA06FFFFF, kAll, E_HW_REGISTERS},
 };
 
 uint32_t Addr(const void* f) { return reinterpret_cast<uint32_t>(f); }
@@ -85,6 +88,9 @@ uint32_t HandlerEntry(TTarget t, int kind) {
       {(void*)Area5Unused::WriteLong, (void*)Area5Unused::WriteWord,
        (void*)Area5Unused::WriteByte, (void*)Area5Unused::ReadDword,
        (void*)Area5Unused::ReadWord, (void*)Area5Unused::ReadByte},
+      {(void*)HWRegisters::WriteLong, (void*)HWRegisters::WriteWord,
+       (void*)HWRegisters::WriteByte, (void*)HWRegisters::ReadDword,
+       (void*)HWRegisters::ReadWord, (void*)HWRegisters::ReadByte},
   };
   const void* h = kHandlers[t][kind];
   EXPECT_NE(h, nullptr) << "no handler for target " << t << " kind " << kind;
@@ -158,6 +164,11 @@ const TPoint kPoints[] = {
     {ReadByte, 0xAFFF0000, E_RAM, 0xFF0000},
     {ReadByte, 0x14000000, E_AREA5, 0},
     {WriteLong, 0x17FF0000, E_AREA5, 0},
+    {ReadByte, 0x00400000, E_HW_REGISTERS, 0},
+    {ReadDword, 0x005F6800, E_HW_REGISTERS, 0},
+    {WriteLong, 0xA06F0000, E_HW_REGISTERS, 0},
+    {WriteWord, 0xA05F7080, E_HW_REGISTERS, 0},
+    {WriteLong, 0x805F6900, E_UNMAPPED, 0},
     // Not reachable through P1, nor anywhere in P3.
     {WriteLong, 0x80400000, E_UNMAPPED, 0},
     {ReadDword, 0x80800000, E_UNMAPPED, 0},
@@ -176,10 +187,8 @@ const TPoint kPoints[] = {
     {WriteByte, 0xA4000000, E_UNMAPPED, 0},
     {ReadWord, 0x00710000, E_UNMAPPED, 0},
     {WriteWord, 0xA0710000, E_UNMAPPED, 0},
-    // Devices not built yet: system-bus registers, sound registers, on-chip
-    // registers, operand-cache RAM, store queues, UTLB arrays.
-    {ReadDword, 0x005F6800, E_UNMAPPED, 0},
-    {WriteLong, 0xA06F0000, E_UNMAPPED, 0},
+    // Devices not built yet: sound registers, on-chip registers,
+    // operand-cache RAM, store queues, UTLB arrays.
     {ReadDword, 0x00700000, E_UNMAPPED, 0},
     {WriteLong, 0xA0700000, E_UNMAPPED, 0},
     {ReadDword, 0x1F000000, E_UNMAPPED, 0},

@@ -10,35 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace boot_test {
 
 typedef std::vector<uint8_t> TBytes;
-
-// A fresh directory under /tmp that is the working directory while the
-// object lives (the boot reads "IP.BIN", "dc_bios.bin" and friends there).
-class CScratchDir {
- public:
-  CScratchDir() {
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf)) old_ = buf;
-    char tmpl[] = "/tmp/tolvena_boot_XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-    if (!path_.empty() && chdir(path_.c_str()) != 0) path_.clear();
-  }
-  ~CScratchDir() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) perror("chdir");
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  CScratchDir(const CScratchDir&) = delete;
-  CScratchDir& operator=(const CScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string old_;
-  std::string path_;
-};
+using ::CScratchDir;
 
 inline bool WriteFile(const std::string& name, const TBytes& bytes) {
   FILE* f = fopen(name.c_str(), "wb");

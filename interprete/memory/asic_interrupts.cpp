@@ -1,0 +1,140 @@
+#include "memory/asic_interrupts.h"
+
+#include <cstring>
+
+#include "memory/hw_registers.h"
+#include "sh4/sh4.h"
+
+namespace {
+
+// The raster edges in the order they are evaluated within a tick.
+enum TRasterEdge {
+  E_EDGE_LINE_INT,        // line of 0x5F80F0: interrupt 0x005, bit 13 on
+  E_EDGE_LINE_PULSE_END,  // three lines later: bit 13 off
+  E_EDGE_BLANK_BIT_ON,    // blank-in line: bit 11 on
+  E_EDGE_BLANK_BIT_OFF,   // blank-out line: bit 11 off
+  E_EDGE_VBLANK_IN,       // blank-in line: interrupt 0x003
+  E_EDGE_VBLANK_OUT,      // blank-out line: interrupt 0x004
+  E_EDGE_COUNT
+};
+
+// One first-crossing flag per edge: set when the edge acts, cleared while
+// the line is below its threshold and by the frame-end work.
+bool g_edgeFired[E_EDGE_COUNT];
+// The line of the previous tick, to see the frame wrap.
+uint32_t g_lastLine = 0;
+
+constexpr uint32_t kRasterLineMask = 0x3FF;
+constexpr uint32_t kRasterBlankBit = 1u << 11;
+constexpr uint32_t kRasterBit12 = 1u << 12;
+constexpr uint32_t kRasterLinePulseBit = 1u << 13;
+constexpr uint32_t kLinePulseLines = 3;
+
+inline uint32_t Load32(const uint8_t* r) {
+  uint32_t v;
+  memcpy(&v, r, 4);
+  return v;
+}
+inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
+
+inline uint32_t Register(uint32_t address) {
+  return Load32(HWRegisters::ShadowPointer(address));
+}
+
+inline void SetStatusBit(uint32_t word, uint32_t bit) {
+  uint8_t* r = HWRegisters::ShadowPointer(kAsicStatus0 + 4 * word);
+  Store32(r, Load32(r) | (1u << bit));
+}
+
+// True the first time the line is at or past the threshold since the flag
+// was last cleared.
+bool Crossed(TRasterEdge edge, uint32_t line, uint32_t threshold) {
+  if (line < threshold) {
+    g_edgeFired[edge] = false;
+    return false;
+  }
+  if (g_edgeFired[edge]) return false;
+  g_edgeFired[edge] = true;
+  return true;
+}
+
+// Level 6 first, then 4, then 2; within a level, status words 0, 1, 2.
+bool OfferLevel(uint32_t maskBase, uint32_t code) {
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (Register(kAsicStatus0 + 4 * i) & Register(maskBase + 4 * i)) {
+      if (g_sh4) g_sh4->RaiseInterrupt(code);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void RaiseAsicInterrupt(uint16_t id) {
+  uint32_t word = id >> 8;
+  uint32_t bit = id & 0xFF;
+  // Only the three status words exist, each of 32 bits.
+  if (word > 2 || bit > 31) return;
+  SetStatusBit(word, bit);
+}
+
+void UpdateAsicIrl() {
+  if (OfferLevel(kAsicMaskLevel6, kIrlLevel6Code)) return;
+  if (OfferLevel(kAsicMaskLevel4, kIrlLevel4Code)) return;
+  OfferLevel(kAsicMaskLevel2, kIrlLevel2Code);
+}
+
+uint32_t RasterLine(uint32_t frameCycles) {
+  // Integer only: the x87 unit may be set to truncate while the tick runs.
+  // Formed in 64 bits so a count past the end of a frame cannot wrap.
+  return static_cast<uint32_t>(static_cast<uint64_t>(frameCycles) *
+                               kRasterLines / kFrameCycles);
+}
+
+void UpdateRaster() {
+  uint32_t line = RasterLine(g_sh4 ? g_sh4->frameCycles : 0);
+  uint32_t s = (Register(kRasterStatus) & ~kRasterLineMask & ~kRasterBit12) | line;
+
+  // When the line-interrupt line is among the last three of the frame the
+  // pulse's end lies beyond the frame and never comes: end the pulse at the
+  // frame's wrap instead, so bit 13 does not stay on for good.
+  if (line < g_lastLine) s &= ~kRasterLinePulseBit;
+  g_lastLine = line;
+
+  uint32_t a = Register(kLineIntLine) & kRasterLineMask;
+  uint32_t lines = Register(kVBlankIntLines);
+  uint32_t b = lines & kRasterLineMask;
+  uint32_t c = (lines >> 16) & kRasterLineMask;
+
+  // A set and its clearing edge crossed in the same tick both act, in this
+  // order.
+  if (Crossed(E_EDGE_LINE_INT, line, a)) {
+    SetStatusBit(0, E_ASIC_LINE & 0xFF);
+    s |= kRasterLinePulseBit;
+  }
+  if (Crossed(E_EDGE_LINE_PULSE_END, line, a + kLinePulseLines))
+    s &= ~kRasterLinePulseBit;
+  if (Crossed(E_EDGE_BLANK_BIT_ON, line, b)) s |= kRasterBlankBit;
+  if (Crossed(E_EDGE_BLANK_BIT_OFF, line, c)) s &= ~kRasterBlankBit;
+  if (Crossed(E_EDGE_VBLANK_IN, line, b)) SetStatusBit(0, E_ASIC_VBLANK_IN & 0xFF);
+  if (Crossed(E_EDGE_VBLANK_OUT, line, c)) SetStatusBit(0, E_ASIC_VBLANK_OUT & 0xFF);
+  // At line 522 the display of a framebuffer the guest wrote directly is
+  // checked once per frame, once the framebuffer display exists.
+
+  Store32(HWRegisters::ShadowPointer(kRasterStatus), s);
+  UpdateAsicIrl();
+}
+
+void SystemBusTick() {
+  UpdateRaster();
+  // The GD-ROM drive's busy countdown follows here once the drive exists.
+}
+
+void ResetRasterFlags() {
+  for (bool& f : g_edgeFired) f = false;
+}
+
+void ResetVBlankInt() {
+  Store32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
+}

@@ -1,0 +1,130 @@
+// The SH-4 interpreter: one instruction at a time, the completion of delayed
+// branches, the debugger's single step and the interpreter's time slice with
+// its frame accounting.  The recompiler shares the frame-end work and the
+// peripheral tick; the instruction handlers live in the handler families.
+//
+// A delayed branch is done in two steps: its handler leaves the destination in
+// delayTarget, sets delayPending and moves pc to the delay slot; the next step
+// of the loop runs the slot and then jumps.  Interrupts are never taken in
+// between.
+#include <string>
+
+#include "memory/asic_interrupts.h"
+#include "memory/memory_map.h"
+#include "platform/fp_control.h"
+#include "platform/paths.h"
+#include "sh4/sh4.h"
+
+uint8_t g_sh4TraceOn = 0;
+FILE* g_sh4TraceFile = nullptr;
+uint32_t g_guestFramesSinceRender = 0;
+uint32_t g_frameTicks = 0;
+
+namespace {
+
+// One trace record: pc and the opcode, then R0-R15 as they are before the
+// instruction runs.  The file is opened on first use and emptied then, once
+// per run; while it cannot be opened nothing is written (and the open is
+// tried again on the next instruction).
+void TraceInstruction(const CSh4* cpu, uint32_t opcode) {
+  if (!g_sh4TraceFile) {
+    static const std::string kTraceName = LocalFileName("c:\\debug.txt");
+    g_sh4TraceFile = fopen(kTraceName.c_str(), "w");
+    if (!g_sh4TraceFile) return;
+  }
+  fprintf(g_sh4TraceFile, "%8X %04X\n", cpu->pc, opcode);
+  for (int i = 0; i < 16; ++i) fprintf(g_sh4TraceFile, "R%d:%x ", i, cpu->r[i]);
+  fprintf(g_sh4TraceFile, "\n");
+  fflush(g_sh4TraceFile);
+}
+
+// Runs the instruction at pc.  False for an opcode that no instruction
+// matches: stop code 3, pc unchanged, nothing executed.
+inline bool ExecuteInstruction(CSh4* cpu) {
+  uint32_t opcode = Read16(cpu->pc);
+  uint32_t slot = cpu->decodeTable[opcode];
+  Sh4Handler handler = slot == kSh4Undecodable ? nullptr : cpu->handlers[slot];
+  if (!handler) {
+    cpu->stopCode = E_STOP_UNDECODABLE;
+    return false;
+  }
+  if (g_sh4TraceOn) TraceInstruction(cpu, opcode);
+  handler(cpu, opcode, &g_sh4OpDescs[slot]);
+  return true;
+}
+
+// The second half of a delayed branch: the slot at pc runs (its handler moves
+// pc, which is then replaced), and execution continues at delayTarget.  A
+// branch in the slot has set a new target, which is the one taken.  An
+// undecodable slot stops with pc on the slot and the branch still pending, so
+// that the debugger shows the bad opcode where it is and a later step can
+// finish the branch.
+uint32_t CompleteDelayedBranch(CSh4* cpu) {
+  if (!ExecuteInstruction(cpu)) return cpu->stopCode;
+  cpu->pc = cpu->delayTarget;
+  cpu->delayPending = 0;
+  return cpu->stopCode;
+}
+
+}  // namespace
+
+uint32_t CSh4::ExecuteOne() {
+  ExecuteInstruction(this);
+  return stopCode;
+}
+
+uint32_t CSh4::DebugStep() {
+  // The cycles are those of the instruction at pc when the step starts (the
+  // delay slot, when a branch is being completed).
+  const TSh4OpDesc* desc = GetDescriptor(Read16(pc));
+  if (!sleeping) {
+    if (delayPending)
+      CompleteDelayedBranch(this);
+    else
+      ExecuteInstruction(this);
+  }
+  if (desc) sliceCycles += desc->cycles;
+  return stopCode;
+}
+
+uint32_t CSh4::RunSlice() {
+  // The floating-point handlers compute on the x87 unit; a slice starts them
+  // rounding toward zero, with precision and exception masks left as found.
+  SetX87Control(static_cast<uint16_t>((GetX87Control() & ~kX87RoundMask) | kX87RoundToZero));
+
+  for (uint32_t steps = 0; steps < kSh4SliceSteps && !sleeping; ++steps) {
+    uint32_t code = delayPending ? CompleteDelayedBranch(this) : ExecuteOne();
+    if (code != E_STOP_NONE) return code;
+  }
+  // A slice never ends between a branch and its slot.
+  if (delayPending) {
+    uint32_t code = CompleteDelayedBranch(this);
+    if (code != E_STOP_NONE) return code;
+  }
+
+  // Each interpreted instruction counts one cycle, and a slice counts as a
+  // full one whatever it ran: a sleeping CPU still lets time pass.
+  frameCycles += kSh4SliceCycles;
+  if (frameCycles >= kSh4FrameCycles) {
+    frameCycles -= kSh4FrameCycles;
+    EndOfFrame();
+  }
+  PeripheralTick();
+  CheckInterrupts();
+  return E_STOP_NONE;
+}
+
+void CSh4::EndOfFrame() {
+  ++frameCount;
+  ++g_guestFramesSinceRender;
+  // The guest's clock advances one second per emulated frame.
+  RealTimeClock::Tick();
+  ResetRasterFlags();
+  // The counter spaces out the drive-status poll (frames whose count has bit
+  // 6 set: 64 of every 128) and the input poll (bit 2: 4 of every 8).
+  ++g_frameTicks;
+}
+
+// The system bus's raster timing and interrupts; the timer unit (before it)
+// and the sound chip (after it) take their share here once they exist.
+void PeripheralTick() { SystemBusTick(); }

@@ -1,0 +1,277 @@
+// The real program as a process, headless (SDL's offscreen video and dummy
+// audio), from a scratch working directory: which files it leaves at exit
+// on each way out, and its fatal messages with status 255.
+//
+// The program runs through qemu-i386 on some machines and starts slowly, so
+// each run has a generous time limit and the runs are few.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boot_fixtures.h"
+
+extern char** environ;
+
+using namespace boot_test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+constexpr int kTimeLimitSeconds = 180;
+const std::string kDemoPath = std::string(TOLVENA_GUEST_DIR) + "/demo.bin";
+
+typedef std::map<std::string, std::string> TEnv;
+
+// A run of the program in the working directory, its output in two files
+// of the directory's parent (so that the directory holds only what the
+// program writes).
+class CRun {
+ public:
+  CRun(const std::vector<std::string>& args, const TEnv& extra) {
+    out_ = MakeTempName("out");
+    err_ = MakeTempName("err");
+    TEnv env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      size_t eq = kv.find('=');
+      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    // No display: a message box must never wait for a click.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TOLVENA_AUTOINIT",
+                             "TOLVENA_QUIT_AFTER"})
+      env.erase(name);
+    env["SDL_VIDEODRIVER"] = "offscreen";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["TOLVENA_NO_SPLASH_DELAY"] = "1";
+    for (const auto& kv : extra) env[kv.first] = kv.second;
+
+    std::vector<std::string> envText;
+    for (const auto& kv : env) envText.push_back(kv.first + "=" + kv.second);
+    std::vector<char*> envp;
+    for (std::string& s : envText) envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = {TOLVENA_PROGRAM};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argText) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, TOLVENA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~CRun() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    remove(out_.c_str());
+    remove(err_.c_str());
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits until stdout holds `text`; false when the process ended or the
+  // time limit passed first.
+  bool WaitForOutput(const std::string& text) {
+    for (int i = 0; i < kTimeLimitSeconds * 20; ++i) {
+      if (out().find(text) != std::string::npos) return true;
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+
+  // The exit status, or -1 when it did not exit by itself in time.
+  int Wait() {
+    for (int i = 0; !finished_ && i < kTimeLimitSeconds * 20; ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return finished_ ? status_ : -1;
+  }
+
+  std::string out() const { return Text(out_); }
+  std::string err() const { return Text(err_); }
+
+ private:
+  static std::string MakeTempName(const char* kind) {
+    std::string cwd = std::filesystem::current_path().string();
+    return cwd + "." + kind;
+  }
+  static std::string Text(const std::string& path) {
+    TBytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+  }
+
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  int status_ = -1;
+  std::string out_, err_;
+};
+
+// The names in the working directory, sorted.
+std::vector<std::string> Files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ProgramRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  CScratchDir dir_;
+};
+
+// Closing before "Init" boots nothing (so a bad command line is never
+// read) and writes only the configuration byte, kept as it was read.
+TEST_F(ProgramRunTest, CloseBeforeInitWritesOnlyTheConfiguration) {
+  ASSERT_TRUE(WriteFile("tolvena.cfg", TBytes{'e'}));
+  CRun run({"-file missing.bin"}, {{"TOLVENA_QUIT_AFTER", "3"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_EQ(run.out(), "");
+  EXPECT_THAT(Files(), ElementsAre("tolvena.cfg"));
+  EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'e'});
+}
+
+// "Init" and an orderly quit keep the flash and memory card that were read
+// at the boot, and a first run writes "g".
+TEST_F(ProgramRunTest, InitThenQuitSavesFlashCardAndConfiguration) {
+  ASSERT_TRUE(WriteFile("demo.bin", ReadFile(kDemoPath)));
+  ASSERT_TRUE(WriteFile("IP.BIN", Pattern(0x8000, 5)));
+  const TBytes flash = Pattern(0x20000, 7), card = Pattern(0x20000, 9);
+  ASSERT_TRUE(WriteFile("dc_flash.bin", flash));
+  ASSERT_TRUE(WriteFile("vms.bin", card));
+  CRun run({"-file demo.bin -ip_bin 1"},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_THAT(run.out(), HasSubstr("booted program file demo.bin"));
+  EXPECT_THAT(run.out(), HasSubstr("start PC 0x8C008300"));
+  EXPECT_THAT(Files(), ElementsAre("IP.BIN", "dc_flash.bin", "demo.bin",
+                                   "tolvena.cfg", "vms.bin"));
+  EXPECT_EQ(ReadFile("dc_flash.bin"), flash);
+  EXPECT_EQ(ReadFile("vms.bin"), card);
+  EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
+}
+
+// SIGTERM while the loop runs ends it through the orderly path: new flash
+// and memory-card images of 128 KB each and the configuration byte.
+TEST_F(ProgramRunTest, SigtermDuringTheLoopSaves) {
+  ASSERT_TRUE(WriteFile("demo.bin", ReadFile(kDemoPath)));
+  CRun run({"-file", "demo.bin"}, {{"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitForOutput("booted program file demo.bin")) << run.err();
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
+  EXPECT_EQ(ReadFile("vms.bin").size(), 0x20000u);
+  EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
+}
+
+// A value taken from the second argument is taken whole, blanks included.
+TEST_F(ProgramRunTest, SecondArgumentIsTakenWhole) {
+  ASSERT_TRUE(WriteFile("my game.bin", Pattern(16, 1)));
+  CRun run({"-file", "my game.bin"},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_THAT(run.out(), HasSubstr("my game.bin: 16 bytes"));
+}
+
+// Disc images cannot be read yet: the boot goes on in empty memory and says so.
+TEST_F(ProgramRunTest, ImageBootsWithWarning) {
+  CRun run({"-file x.iso"}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_THAT(run.err(), HasSubstr("disc images are not supported yet"));
+  EXPECT_THAT(run.out(), HasSubstr("start PC 0x8C010000"));
+}
+
+TEST_F(ProgramRunTest, WindowThatCannotBeCreatedEndsWithStatus255) {
+  CRun run({}, {{"SDL_VIDEODRIVER", "nonexistent"}, {"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 255);
+  EXPECT_THAT(run.err(), StartsWith("ERROR: can't create the main window: "));
+  EXPECT_THAT(Files(), ElementsAre());
+}
+
+// The fatal boot errors after "Init": the message, status 255, and nothing
+// saved, not even the configuration byte.
+struct TFatalCase {
+  const char* label;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+void PrintTo(const TFatalCase& c, std::ostream* os) { *os << c.label; }
+
+class ProgramFatalTest : public ::testing::TestWithParam<TFatalCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  CScratchDir dir_;
+};
+
+TEST_P(ProgramFatalTest, MessageAndStatus255AndNothingSaved) {
+  const TFatalCase& c = GetParam();
+  ASSERT_TRUE(WriteFile("prog.bin", Pattern(64, 1)));
+  CRun run(c.args, {{"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 255);
+  EXPECT_THAT(run.err(), HasSubstr(std::string("ERROR: ") + c.message + "\n"));
+  EXPECT_THAT(Files(), ElementsAre("prog.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramFatalTest,
+    ::testing::Values(
+        TFatalCase{"missing_program_file", {"-file missing.bin"}, "can't open missing.bin"},
+        TFatalCase{"drive_boot_without_drive", {}, "can't read TOC from g: drive"},
+        TFatalCase{"ip_bin_missing", {"-file prog.bin -ip_bin 1"}, "can't load IP.BIN"}),
+    [](const ::testing::TestParamInfo<TFatalCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ProgramRunTest, HelpNamesTheFirstArgumentRule) {
+  CRun run({"--help"}, {});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_THAT(run.out(), HasSubstr("Only the first argument"));
+  EXPECT_THAT(run.out(), HasSubstr("\"-file x.bin -ip_bin 1\""));
+  EXPECT_THAT(Files(), ElementsAre());
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The main window under SDL's offscreen video driver: its size, the menu
+// bar, the splash picture in the picture area before "Init" and black after,
+// scaling on resize, and the modal loop of the dialogs.
+//
+// Setting TOLVENA_SCREENSHOT_DIR keeps each checked picture there as a PPM
+// file, to be looked at.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boot_fixtures.h"
+#include "platform/fp_control.h"
+#include "shell/boot.h"
+#include "shell/dialogs.h"
+#include "shell/main_window.h"
+#include "shell/pictures.h"
+
+using namespace boot_test;
+
+namespace {
+
+struct TShot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+void KeepScreenshot(const TShot& shot, const char* name) {
+  const char* dir = getenv("TOLVENA_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  std::string path = std::string(dir) + "/" + name + ".ppm";
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+  fwrite(shot.rgb.data(), 1, shot.rgb.size(), f);
+  fclose(f);
+}
+
+TShot Draw(const char* name) {
+  TShot shot;
+  DrawMainWindow(false);
+  EXPECT_TRUE(ReadWindowPixels(&shot.rgb, &shot.width, &shot.height));
+  KeepScreenshot(shot, name);
+  return shot;
+}
+
+int Distance(const uint8_t* a, const uint8_t* b) {
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(a[i] - b[i]));
+  return d;
+}
+
+// Pixels of `shot` in the rectangle that differ from `expected(x, y)` by more
+// than `tolerance` in some channel.
+template <typename F>
+int CountMismatches(const TShot& shot, int x0, int y0, int w, int h,
+                    int tolerance, F expected) {
+  int bad = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      if (Distance(shot.At(x, y), expected(x, y)) > tolerance) ++bad;
+  return bad;
+}
+
+const uint8_t kWhite[3] = {255, 255, 255};
+const uint8_t kBlack[3] = {0, 0, 0};
+
+const uint8_t* SplashPixel(int x, int y) {
+  const TPicture& p = SplashPicture();
+  return &p.data[(static_cast<size_t>(y) * p.width + x) * 3];
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBootForTests();
+    ASSERT_TRUE(dir_.ok());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    RegisterMainWindowClass();
+    std::string error;
+    ASSERT_TRUE(CreateMainWindow(&error)) << error;
+    g_running = 1;
+  }
+  void TearDown() override {
+    DestroyMainWindow();
+    SDL_Quit();
+    ResetBootForTests();
+    SetCommandLine(nullptr, nullptr);
+    strcpy(g_driveName, "g:");
+    g_running = 0;
+    SetMxcsr(kMxcsrRoundNearest);
+  }
+  CScratchDir dir_;
+};
+
+TEST_F(MainWindowTest, SplashBeforeInitBlackAfter) {
+  const int bar = MenuBarHeight();
+  EXPECT_GT(bar, 10);
+  TShot before = Draw("before_init");
+  ASSERT_EQ(before.width, kScreenWidth);
+  ASSERT_EQ(before.height, kScreenHeight + bar);
+
+  // The splash picture at (60, 100) of the picture area, on the window's
+  // white ground; the loose tolerance allows for the copy's filtering.
+  auto splash = [&](int x, int y) { return SplashPixel(x - kSplashX, y - bar - kSplashY); };
+  EXPECT_LT(CountMismatches(before, kSplashX, bar + kSplashY, kSplashWidth,
+                            kSplashHeight, 24, splash),
+            kSplashWidth * kSplashHeight / 100);
+  auto white = [](int, int) { return kWhite; };
+  EXPECT_EQ(CountMismatches(before, 0, bar, kScreenWidth, kSplashY, 8, white), 0);
+  EXPECT_EQ(CountMismatches(before, 0, bar + kSplashY + kSplashHeight + 1, kScreenWidth,
+                            kScreenHeight - kSplashY - kSplashHeight - 1, 8, white),
+            0);
+
+  // The menu bar: its ground is not the window's, and its labels are dark.
+  int dark = 0, ground = 0;
+  for (int y = 0; y < bar; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* p = before.At(x, y);
+      if (p[0] + p[1] + p[2] < 200) ++dark;
+      if (Distance(p, kWhite) > 16) ++ground;
+    }
+  EXPECT_GT(dark, 40) << "no menu labels";
+  EXPECT_GT(ground, 200 * bar * 3 / 4) << "no menu bar";
+
+  ASSERT_TRUE(WriteFile("demo.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/demo.bin")));
+  SetCommandLine("-file demo.bin", nullptr);
+  const uint32_t hostMxcsr = GetMxcsr();
+  const uint16_t hostX87 = GetX87Control();
+  DispatchCommand(E_CMD_INIT);
+  ASSERT_EQ(g_started, 1);
+  // Guest code's rounding mode stays out of the host's drawing.
+  EXPECT_EQ(GetMxcsr(), hostMxcsr);
+  EXPECT_EQ(GetX87Control(), hostX87);
+
+  TShot after = Draw("after_init");
+  auto black = [](int, int) { return kBlack; };
+  EXPECT_EQ(CountMismatches(after, 0, bar, kScreenWidth, kScreenHeight, 0, black), 0);
+  EXPECT_GT(std::count_if(after.rgb.begin(), after.rgb.begin() + bar * after.width * 3,
+                          [](uint8_t v) { return v > 100; }),
+            bar * after.width) << "the menu bar is gone";
+}
+
+TEST_F(MainWindowTest, PictureAreaScalesWithTheWindow) {
+  // The offscreen driver's drawing surface keeps its first size; a window
+  // system (xvfb-run with SDL_VIDEODRIVER=x11) resizes it.
+  if (strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0)
+    GTEST_SKIP() << "the offscreen video driver does not resize its surface";
+  const int bar = MenuBarHeight();
+  SDL_SetWindowSize(g_hWnd, 2 * kScreenWidth, 2 * kScreenHeight + bar);
+  int w = 0, h = 0;
+  for (int i = 0; i < 100 && (w != 2 * kScreenWidth || h != 2 * kScreenHeight + bar); ++i) {
+    SDL_Delay(20);
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(g_hWnd, &w, &h);
+  }
+  DrawMainWindow(true);  // the driver takes the new size at a frame's end
+  TShot shot = Draw("resized");
+  ASSERT_EQ(shot.width, 2 * kScreenWidth);
+  ASSERT_EQ(shot.height, 2 * kScreenHeight + bar);
+  // Sample the middle of each doubled pixel, away from the filter's blend
+  // at the picture's edges.
+  int bad = 0;
+  for (int y = 4; y < kSplashHeight - 4; y += 3)
+    for (int x = 4; x < kSplashWidth - 4; x += 3)
+      if (Distance(shot.At(2 * (kSplashX + x) + 1, bar + 2 * (kSplashY + y) + 1),
+                   SplashPixel(x, y)) > 40)
+        ++bad;
+  EXPECT_LT(bad, (kSplashWidth / 3) * (kSplashHeight / 3) / 50);
+}
+
+void PushKey(SDL_Scancode code, bool down) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  e.key.windowID = SDL_GetWindowID(g_hWnd);
+  SDL_PushEvent(&e);
+}
+
+TEST_F(MainWindowTest, DialogsEndWithTheirKeysAndOnACloseRequest) {
+  PushKey(SDL_SCANCODE_RETURN, true);
+  EXPECT_EQ(RunAboutDialog(), E_ID_OK);
+  PushKey(SDL_SCANCODE_RETURN, false);
+  DrawMainWindow(false);
+
+  PushKey(SDL_SCANCODE_ESCAPE, true);
+  EXPECT_EQ(RunSelectDriveDialog(), E_ID_CANCEL);
+  PushKey(SDL_SCANCODE_ESCAPE, false);
+  EXPECT_STREQ(g_driveName, "g:");
+  EXPECT_EQ(g_running, 1);
+
+  // The close box or a signal while a dialog is open ends the dialog as
+  // Cancel and the main loop with it.
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(RunAboutDialog(), E_ID_CANCEL);
+  EXPECT_EQ(g_running, 0);
+  EXPECT_EQ(RunSelectDriveDialog(), E_ID_CANCEL);
+  EXPECT_STREQ(g_driveName, "g:");
+}
+
+TEST_F(MainWindowTest, MenuCommandsReachDispatch) {
+  PostCommand(E_CMD_CONFIGURE_CONTROLS);  // nothing yet, and no dialog
+  PostCommand(E_CMD_EXIT);
+  PostCommand(E_CMD_INIT);  // after "E&xit": never carried out
+  PumpMessages();
+  EXPECT_EQ(g_running, 0);
+  EXPECT_EQ(g_started, 0);
+}
+
+}  // namespace
