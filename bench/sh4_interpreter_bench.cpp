@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "guest_runner.h"
+#include "support/guest_runner.h"
 #include "sh4/sh4.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 
 uint8_t g_started = 0;
@@ -246,11 +247,19 @@ void FrontEndInit() {
   }
   g_sh4->SetPC(start);
   g_bootReport.startPc = start;
+
+  g_recompiler.Init(g_sh4);
+  g_pRecompiler = &g_recompiler;
+  g_recompiler.AfterInit();
+  // The CPU's reset loaded the guest's SSE control word; host code runs with
+  // its own until the first frame.
+  CRecompiler::RestoreHostFpControl();
 }
 
 void ResetBootForTests() {
   delete g_sh4;
   g_sh4 = nullptr;
+  g_pRecompiler = nullptr;
   g_started = 0;
   g_biosHle = 0;
   g_bootReport = TBootReport();

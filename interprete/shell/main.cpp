@@ -15,6 +15,7 @@
 
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
+#include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
 #include "shell/config_file.h"
@@ -47,6 +48,14 @@ void PrintUsage(const char* path) {
       "and its value (-file:x.bin); when NAME ends the first argument, the\n"
       "second argument is the value (%s -file \"my game.bin\").\n",
       program, program, program);
+}
+
+// One emulated frame: guest code runs until the frame is complete.  A write
+// to write-watched memory is resolved by the process's SIGSEGV handler; the
+// host's floating-point control words are back afterwards.
+void RunEmulationSlice() {
+  g_pRecompiler->Run();
+  CRecompiler::RestoreHostFpControl();
 }
 
 bool SwitchOn(const char* name) {
@@ -114,9 +123,12 @@ int WinMain(const char* arg1, const char* arg2) {
     if (quitAfter > 0 && turn == quitAfter) AskToClose();
     PumpMessages();
     if (!g_running) break;
-    // The frame call comes with the recompiler; until then a turn only
-    // waits for events.
-    WaitForEvents();
+    // One emulated frame per turn once the machine runs; until the boot has
+    // built the recompiler a turn only waits for events.
+    if (g_started && g_pRecompiler)
+      RunEmulationSlice();
+    else
+      WaitForEvents();
   }
 
   // Flash and memory card only for a booted machine; the configuration byte

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../guest/sh4/int_ops.h"
-#include "guest_runner.h"
+#include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "guest_runner.h"
+#include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "guest_runner.h"
+#include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_handlers.h"

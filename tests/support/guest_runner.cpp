@@ -1,4 +1,4 @@
-#include "guest_runner.h"
+#include "support/guest_runner.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

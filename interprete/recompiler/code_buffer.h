@@ -1,0 +1,18 @@
+// Host memory for generated code and for the recompiler's large tables.
+//
+// The heap is not executable on Linux (NX), so generated code lives in its
+// own anonymous mappings that are readable, writable and executable at once.
+// x86 keeps instruction fetch coherent with stores, so code written there can
+// be called at once without any cache flush.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Maps `size` bytes of zero-filled memory that can hold code.  Fatal error
+// when the system refuses.
+uint8_t* AllocateCodeMemory(size_t size);
+// Maps `size` bytes of zero-filled data memory.  Fatal error when the system
+// refuses.
+uint8_t* AllocateDataMemory(size_t size);
+// Returns a mapping made by either function above (null is ignored).
+void FreeMappedMemory(void* p, size_t size);

@@ -1,0 +1,131 @@
+// The handler fallback: an instruction translated as a call of its
+// interpreter handler, and the translator table built on it.
+//
+// The call, as generated code makes it:
+//     MOV [R(n)], h        for each guest register the instruction reads
+//                          that a host register h holds
+//     PUSH ECX / PUSH EDX  unless the instruction writes the guest register
+//                          they hold (they are the call's scratch registers)
+//     MOV dword [pc], the instruction's address
+//     PUSH descriptor; PUSH opcode; MOV ECX, the CSh4; CALL handler
+//     POP EDX / POP ECX
+//     MOV h, [R(n)]        for each guest register it writes that h holds
+// The handlers are thiscall functions (CPU object in ECX, the callee pops
+// its two arguments) that realign the stack on entry, since the pushes here
+// and in the prologues leave ESP at any multiple of 4.  EBX, EBP, ESI and
+// EDI survive the call.  FR, XF, T, MACH and MACL always live in the CSh4,
+// so the handler finds them there.  The handler moves pc as well, which the
+// compiled code ignores: it stores pc itself at every exit.
+//
+// For now every slot translates this way.  The branch slots add the end of
+// the block: their handlers compute the next pc (a delayed branch leaves it
+// in delayTarget for after its slot), and the block returns to the
+// dispatcher with it.
+#include <cstdio>
+
+#include "platform/message_box.h"
+#include "recompiler/recompiler.h"
+
+namespace {
+
+// The branches: their handlers decide the next pc.
+constexpr int kBranchSlots[] = {
+    102,  // bf
+    103,  // bf/s
+    104,  // bt
+    105,  // bt/s
+    106,  // bra
+    107,  // braf Rn
+    108,  // bsr
+    109,  // bsrf Rn
+    110,  // jmp @Rn
+    111,  // jsr @Rn
+    112,  // rts
+    143,  // rte
+};
+
+constexpr uint32_t kCyclesCharged = 0x1;
+constexpr uint32_t kEndedWithJump = 0x2;
+
+uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
+
+}  // namespace
+
+void CRecompiler::InstallTranslators() {
+  for (TSh4Translator& t : translators) t = &CRecompiler::EmitHandlerFallback;
+  for (int slot : kBranchSlots) translators[slot] = &CRecompiler::EmitBranchThroughHandler;
+}
+
+void CRecompiler::EmitHandlerFallback(uint32_t opcode, const TSh4OpDesc* desc) {
+  int8_t regMap[16];
+  SnapshotRegMap(regMap);
+  EmitHandlerCall(opcode, desc, regMap);
+  translationPc += 2;
+}
+
+void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
+                                  const int8_t regMap[16]) {
+  const Sh4Handler handler = sh4->handlers[desc->index & 0xFF];
+  if (!handler) {
+    char text[96];
+    snprintf(text, sizeof text, "recompiler: no interpreter handler for instruction %04X", opcode);
+    FatalError(text);
+  }
+
+  // Host registers that receive a written guest register: they are reloaded
+  // after the call, so they need not be kept across it.
+  uint32_t written = 0;
+  for (uint32_t n = 0; n < 16; ++n)
+    if (regMap[n] >= 0 && desc->WritesReg(n, opcode)) written |= 1u << regMap[n];
+  for (uint32_t n = 0; n < 16; ++n)
+    if (regMap[n] >= 0 && desc->ReadsReg(n, opcode))
+      MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+  const bool keepEcx = !(written & (1u << E_X86_ECX));
+  const bool keepEdx = !(written & (1u << E_X86_EDX));
+  if (keepEcx) PushReg(E_X86_ECX);
+  if (keepEdx) PushReg(E_X86_EDX);
+  MovMemImm(1, kModeAbsolute, Address(&sh4->pc), translationPc);
+  PushImm(Address(desc));
+  PushImm(opcode);
+  MovRegImm(1, E_X86_ECX, Address(sh4));
+  CallAbs(reinterpret_cast<uint32_t>(handler));
+  if (keepEdx) PopReg(E_X86_EDX);
+  if (keepEcx) PopReg(E_X86_ECX);
+  // The registers written come back from the CSh4 (and are changed in the
+  // cache's eyes: marking them dirty comes with the register caches).
+  for (uint32_t n = 0; n < 16; ++n)
+    if (regMap[n] >= 0 && desc->WritesReg(n, opcode))
+      MovRegMem(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+}
+
+void CRecompiler::EmitBranchThroughHandler(uint32_t opcode, const TSh4OpDesc* desc) {
+  const uint32_t branchPc = translationPc;
+  const bool delayed = (desc->flags & E_OP_DELAYED) != 0;
+  int8_t regMap[16];
+  SnapshotRegMap(regMap);
+  EmitHandlerCall(opcode, desc, regMap);
+  if (inDelaySlot) {
+    // A branch in a delay slot (an illegal slot on the hardware): as in the
+    // interpreter, a delayed one replaces the target of the branch it sits
+    // behind, and that branch completes the jump.
+    translationPc = branchPc + 2;
+    return;
+  }
+  if (delayed) {
+    inDelaySlot = 1;
+    translationPc = branchPc + 2;
+    TranslateInstruction();  // nothing when the slot does not decode
+    inDelaySlot = 0;
+    // The branch completes after its slot.
+    MovRegMem(1, E_X86_EAX, kModeAbsolute, Address(&sh4->delayTarget));
+    MovMemReg(1, E_X86_EAX, kModeAbsolute, Address(&sh4->pc));
+    MovMemImm(0, kModeAbsolute, Address(&sh4->delayPending), 0);
+  }
+  // Back to the dispatcher with the pc the handlers left; the cached
+  // registers are stored there once the register caches exist.
+  FlushPendingCycles();
+  flags |= kCyclesCharged;
+  JmpToTarget(kCommonExitKey);
+  flags |= kEndedWithJump;
+  translationPc = branchPc + (delayed ? 4 : 2);
+}

@@ -1,0 +1,30 @@
+// The time-slice tick: the machine's share of every 2,000 counted SH-4
+// cycles, called by the dispatcher between blocks.
+//
+// Time is counted, not measured: a frame is 1,800,000 cycles of the
+// descriptors' counts; a slice may end up to one block past 2,000 cycles and
+// the dispatcher adds all of it to frameCycles, so the excess of a frame's
+// last slice carries into the next frame.
+#include "platform/fp_control.h"
+#include "recompiler/recompiler.h"
+
+void GENERATED_CALLABLE TimeSliceTick() {
+  CSh4* const cpu = g_sh4;
+  // The tick offers interrupts itself; the dispatcher's own offer between
+  // ticks waits for a request queued after this one.
+  cpu->irqPending = 0;
+  if (cpu->frameCycles >= kSh4FrameCycles) {
+    g_frameDone = 1;
+    cpu->EndOfFrame();
+    cpu->frameCycles -= kSh4FrameCycles;
+  }
+  // The timer unit, the system bus's raster and interrupts; the GD-ROM
+  // countdown and the sound chip join PeripheralTick as they are built, and
+  // the ARM7's 125 cycles per tick come with the ARM7.
+  PeripheralTick();
+  cpu->CheckInterrupts();
+  // A new slice: the interpreter handlers that generated code calls round
+  // their single-precision results toward zero again, as in an interpreter
+  // slice (a double-precision handler leaves the x87 rounding to nearest).
+  SetX87Control(static_cast<uint16_t>((GetX87Control() & ~kX87RoundMask) | kX87RoundToZero));
+}

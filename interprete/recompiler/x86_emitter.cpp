@@ -1,0 +1,945 @@
+#include "recompiler/x86_emitter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/message_box.h"
+
+namespace {
+
+bool IsInt8(uint32_t v) {
+  int32_t s = static_cast<int32_t>(v);
+  return s >= -128 && s <= 127;
+}
+
+// The immediate as the operation sees it: the low byte in byte forms.
+uint32_t OperandValue(int w, uint32_t imm) { return w ? imm : (imm & 0xFF); }
+
+uint32_t Reg(int r) { return static_cast<uint32_t>(r) & 7; }
+
+}  // namespace
+
+CX86Emitter::CX86Emitter()
+    : codeBuffer(nullptr), codeSize(0), capacity(0), bufferOverrun(false) {}
+
+CX86Emitter::~CX86Emitter() {}
+
+void CX86Emitter::AttachBuffer(uint8_t* buffer, uint32_t bufferCapacity) {
+  codeBuffer = buffer;
+  codeSize = 0;
+  capacity = bufferCapacity;
+  bufferOverrun = false;
+  labelMap.clear();
+  fixupMap.clear();
+}
+
+void CX86Emitter::ReportBufferOverrun() {
+  ShowMessageBox("dynaBufferOverrun", "chungo", E_MESSAGE_INFO);
+}
+
+void CX86Emitter::SignalBufferOverrun() {
+  if (bufferOverrun) return;
+  ReportBufferOverrun();
+  bufferOverrun = true;
+}
+
+// Ten bytes of headroom: the longest unit stored at once is a dword, and the
+// check runs before each one, so nothing is ever stored at or past capacity.
+// Once the buffer overran nothing is stored at all: the owner's cleanup may
+// have moved the cursor back over live code.
+bool CX86Emitter::Room() {
+  if (bufferOverrun) return false;
+  if (codeSize + 10 > capacity || codeSize + 10 < codeSize) {
+    SignalBufferOverrun();
+    return false;
+  }
+  return true;
+}
+
+void CX86Emitter::Put8(uint32_t value) {
+  if (!Room()) return;
+  codeBuffer[codeSize++] = static_cast<uint8_t>(value);
+}
+
+void CX86Emitter::Put16(uint32_t value) {
+  if (!Room()) return;
+  uint16_t v = static_cast<uint16_t>(value);
+  memcpy(codeBuffer + codeSize, &v, 2);
+  codeSize += 2;
+}
+
+void CX86Emitter::Put32(uint32_t value) {
+  if (!Room()) return;
+  memcpy(codeBuffer + codeSize, &value, 4);
+  codeSize += 4;
+}
+
+void CX86Emitter::EncodeModRM(int reg, uint32_t mode, uint32_t disp) {
+  const uint32_t field = Reg(reg) << 3;
+  const uint32_t mod = mode & 0xC0;
+  const uint32_t rm = mode & 7;
+  // With rm = 4 the CPU reads a SIB byte; 0x24 is "ESP, no index".
+  const bool sib = rm == 4;
+  switch (mod) {
+    case 0xC0:
+      Put8(mod | field | rm);
+      return;
+    case 0x00:
+      Put8(field | rm);
+      if (rm == 5) {
+        Put32(disp);  // [disp32]
+      } else if (sib) {
+        Put8(0x24);
+      }
+      return;
+    case 0x40:
+      Put8(0x40 | field | rm);
+      if (sib) Put8(0x24);
+      Put8(disp);
+      return;
+    default:  // 0x80
+      if (disp == 0) {
+        if (rm == 5) {
+          // mod 00 with EBP would mean [disp32]: [EBP + 0] takes a disp8.
+          Put8(0x40 | field | 5);
+          Put8(0);
+        } else {
+          Put8(field | rm);
+          if (sib) Put8(0x24);
+        }
+        return;
+      }
+      Put8(0x80 | field | rm);
+      if (sib) Put8(0x24);
+      Put32(disp);
+      return;
+  }
+}
+
+void CX86Emitter::Op0F(uint32_t op) {
+  Put8(0x0F);
+  Put8(op);
+}
+
+void CX86Emitter::OpF30F(uint32_t op) {
+  Put8(0xF3);
+  Put8(0x0F);
+  Put8(op);
+}
+
+// ---------------------------------------------------------------------------
+// Data moves
+
+void CX86Emitter::MovRegReg(int w, int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  Put8(0x88 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::MovMemReg(int w, int reg, uint32_t mode, uint32_t disp) {
+  if (mode == kModeAbsolute && Reg(reg) == E_X86_EAX) {
+    Put8(0xA2 | (w & 1));
+    Put32(disp);
+    return;
+  }
+  Put8(0x88 | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::MovRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  if (mode == kModeAbsolute && Reg(reg) == E_X86_EAX) {
+    Put8(0xA0 | (w & 1));
+    Put32(disp);
+    return;
+  }
+  Put8(0x8A | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::MovMemImm(int w, uint32_t mode, uint32_t disp, uint32_t imm) {
+  Put8(0xC6 | (w & 1));
+  EncodeModRM(0, mode, disp);
+  if (w)
+    Put32(imm);
+  else
+    Put8(imm);
+}
+
+void CX86Emitter::MovRegImm(int w, int r, uint32_t imm) {
+  const uint32_t x = Reg(r);
+  if (!w) {
+    Put8(0xB0 | x);
+    Put8(imm);
+    return;
+  }
+  const uint32_t xorSelf = 0xC0 | x << 3 | x;
+  if (imm == 0) {
+    Put8(0x33);
+    Put8(xorSelf);
+  } else if (imm == 1) {
+    Put8(0x33);
+    Put8(xorSelf);
+    Put8(0x40 | x);
+  } else if (imm == 0xFFFFFFFFu) {
+    Put8(0x33);
+    Put8(xorSelf);
+    Put8(0x48 | x);
+  } else if (IsInt8(imm)) {
+    Put8(0x31);
+    Put8(xorSelf);
+    Put8(0x83);
+    Put8(0xC8 | x);  // /1
+    Put8(imm);
+  } else {
+    Put8(0xB8 | x);
+    Put32(imm);
+  }
+}
+
+void CX86Emitter::Mov16RegReg(int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  Put8(0x66);
+  Put8(0x89);
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::Mov16RegAbs(uint32_t address, int r) {
+  Put8(0x66);
+  if (Reg(r) == E_X86_EAX) {
+    Put8(0xA1);
+    Put32(address);
+    return;
+  }
+  Put8(0x8B);
+  EncodeModRM(r, kModeAbsolute, address);
+}
+
+void CX86Emitter::Mov16MemReg(int r, uint32_t mode, uint32_t disp) {
+  Put8(0x66);
+  Put8(0x89);
+  EncodeModRM(r, mode, disp);
+}
+
+void CX86Emitter::MovsxRegReg(int w, int d, int s) {
+  Op0F(0xBE | (w & 1));
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+void CX86Emitter::MovzxRegReg(int w, int d, int s) {
+  Op0F(0xB6 | (w & 1));
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+void CX86Emitter::MovsxRegMem(int w, int r, uint32_t mode, uint32_t disp) {
+  Op0F(0xBE | (w & 1));
+  EncodeModRM(r, mode, disp);
+}
+
+void CX86Emitter::MovzxRegMem(int w, int r, uint32_t mode, uint32_t disp) {
+  Op0F(0xB6 | (w & 1));
+  EncodeModRM(r, mode, disp);
+}
+
+void CX86Emitter::XchgRegReg(int w, int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  Put8(0x86 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::LeaRegMem(int w, int r, uint32_t mode, uint32_t disp) {
+  Put8(0x8D);
+  EncodeModRM(r, mode, disp);
+}
+
+void CX86Emitter::LeaRegBaseDisp(int d, int base, uint32_t disp) {
+  Put8(0x8D);
+  EncodeModRM(d, disp <= 127 ? ModeDisp8(Reg(base)) : ModeDisp32(Reg(base)), disp);
+}
+
+void CX86Emitter::LeaRegBaseIndex(int d, int base, int index) {
+  uint32_t b = Reg(base);
+  uint32_t i = Reg(index);
+  if (b == E_X86_ESP && i == E_X86_ESP)
+    FatalError("x86 emitter: [ESP+ESP] has no encoding");
+  // ESP cannot be an index (SIB index 100 means "none"), and EBP cannot be a
+  // mod-00 base (it means "disp32, no base"): scale 1 lets them trade places.
+  if (i == E_X86_ESP || (b == E_X86_EBP && i != E_X86_EBP)) {
+    uint32_t t = b;
+    b = i;
+    i = t;
+  }
+  Put8(0x8D);
+  if (b == E_X86_EBP) {
+    // [EBP+EBP]: only an explicit zero displacement makes EBP a base.
+    Put8(0x44 | Reg(d) << 3);
+    Put8(i << 3 | b);
+    Put8(0);
+    return;
+  }
+  Put8(0x04 | Reg(d) << 3);
+  Put8(i << 3 | b);
+}
+
+void CX86Emitter::MovRegScaledIndex(int r, int index, uint32_t disp32) {
+  if (Reg(index) == E_X86_ESP) FatalError("x86 emitter: ESP cannot be an index register");
+  Put8(0x8B);
+  Put8(0x04 | Reg(r) << 3);
+  Put8(0x80 | Reg(index) << 3 | 5);
+  Put32(disp32);
+}
+
+void CX86Emitter::PushReg(int r) { Put8(0x50 | Reg(r)); }
+
+void CX86Emitter::PopReg(int r) { Put8(0x58 | Reg(r)); }
+
+void CX86Emitter::PushImm(uint32_t imm) {
+  Put8(0x68);
+  Put32(imm);
+}
+
+// ---------------------------------------------------------------------------
+// Register with register
+
+void CX86Emitter::AddRegReg(int w, int s, int d) {
+  Put8(0x00 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::AddRegRegD(int w, int d, int s) {
+  Put8(0x02 | (w & 1));
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+void CX86Emitter::SubRegReg(int w, int d, int s) {
+  Put8(0x2A | (w & 1));
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+void CX86Emitter::AndRegReg(int w, int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  Put8(0x20 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::OrRegReg(int w, int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  Put8(0x08 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::XorRegReg(int w, int s, int d) {
+  Put8(0x30 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::XorRegRegD(int w, int d, int s) {
+  Put8(0x32 | (w & 1));
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+void CX86Emitter::CmpRegReg(int w, int s, int d) {
+  Put8(0x38 | (w & 1));
+  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+}
+
+void CX86Emitter::TestRegReg(int w, int a, int b) {
+  Put8(0x84 | (w & 1));
+  Put8(0xC0 | Reg(a) << 3 | Reg(b));
+}
+
+void CX86Emitter::ImulRegReg(int d, int s) {
+  Op0F(0xAF);
+  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+}
+
+// ---------------------------------------------------------------------------
+// Register with memory
+
+void CX86Emitter::AddRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  Put8(0x02 | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::SubRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  Put8(0x2A | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::AndRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  Put8(0x22 | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::OrRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  Put8(0x0A | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::XorRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
+  Put8(0x32 | (w & 1));
+  EncodeModRM(reg, mode, disp);
+}
+
+void CX86Emitter::AddAbsReg(int w, int reg, uint32_t address) {
+  Put8(0x00 | (w & 1));
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::SubAbsReg(int w, int reg, uint32_t address) {
+  Put8(0x28 | (w & 1));
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::AndAbsReg(int w, int reg, uint32_t address) {
+  Put8(0x20 | (w & 1));
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::OrAbsReg(int w, int reg, uint32_t address) {
+  Put8(0x08 | (w & 1));
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::XorAbsReg(int w, int reg, uint32_t address) {
+  Put8(0x30 | (w & 1));
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::TestAbsReg(int reg, uint32_t address) {
+  Put8(0x85);
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::CmpRegAbs(int reg, uint32_t address) {
+  Put8(0x3B);
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::CmpAbsReg(int reg, uint32_t address) {
+  Put8(0x39);
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::ImulRegAbs(int reg, uint32_t address) {
+  Op0F(0xAF);
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+// ---------------------------------------------------------------------------
+// Immediates with a register
+
+// The general immediate group: 80 /ext ib or 81 /ext id on register r.
+void CX86Emitter::GroupImmReg(int w, int r, int ext, uint32_t imm) {
+  Put8(0x80 | (w & 1));
+  Put8(0xC0 | static_cast<uint32_t>(ext) << 3 | Reg(r));
+  if (w)
+    Put32(imm);
+  else
+    Put8(imm);
+}
+
+void CX86Emitter::AddRegImm(int w, int r, uint32_t imm) {
+  if (OperandValue(w, imm) == 0) return;
+  if (w) {
+    if (imm == 1) {
+      Put8(0x40 | Reg(r));
+      return;
+    }
+    if (imm == 0xFFFFFFFFu) {
+      Put8(0x48 | Reg(r));
+      return;
+    }
+    if (IsInt8(imm)) {
+      Put8(0x83);
+      Put8(0xC0 | Reg(r));  // /0
+      Put8(imm);
+      return;
+    }
+  }
+  if (Reg(r) == E_X86_EAX) {
+    Put8(0x04 | (w & 1));
+    if (w)
+      Put32(imm);
+    else
+      Put8(imm);
+    return;
+  }
+  GroupImmReg(w, r, 0, imm);
+}
+
+void CX86Emitter::SubRegImm(int w, int r, uint32_t imm) { AddRegImm(w, r, 0u - imm); }
+
+void CX86Emitter::AndRegImm(int w, int r, uint32_t imm) {
+  if (OperandValue(w, imm) == OperandValue(w, 0xFFFFFFFFu)) return;
+  if (w) {
+    if (imm == 0) {
+      Put8(0x31);
+      Put8(0xC0 | Reg(r) << 3 | Reg(r));
+      return;
+    }
+    if (IsInt8(imm)) {
+      Put8(0x83);
+      Put8(0xE0 | Reg(r));  // /4
+      Put8(imm);
+      return;
+    }
+  }
+  if (Reg(r) == E_X86_EAX) {
+    Put8(0x24 | (w & 1));
+    if (w)
+      Put32(imm);
+    else
+      Put8(imm);
+    return;
+  }
+  GroupImmReg(w, r, 4, imm);
+}
+
+void CX86Emitter::OrRegImm(int w, int r, uint32_t imm) {
+  if (OperandValue(w, imm) == 0) return;
+  if (w && IsInt8(imm)) {
+    Put8(0x83);
+    Put8(0xC8 | Reg(r));  // /1
+    Put8(imm);
+    return;
+  }
+  if (Reg(r) == E_X86_EAX) {
+    Put8(0x0C | (w & 1));
+    if (w)
+      Put32(imm);
+    else
+      Put8(imm);
+    return;
+  }
+  GroupImmReg(w, r, 1, imm);
+}
+
+void CX86Emitter::XorRegImm(int w, int r, uint32_t imm) {
+  if (OperandValue(w, imm) == 0) return;
+  if (IsInt8(imm)) {
+    Put8(w ? 0x83 : 0x80);
+    Put8(0xF0 | Reg(r));  // /6
+    Put8(imm);
+    return;
+  }
+  if (Reg(r) == E_X86_EAX) {
+    Put8(0x34 | (w & 1));
+    if (w)
+      Put32(imm);
+    else
+      Put8(imm);
+    return;
+  }
+  GroupImmReg(w, r, 6, imm);
+}
+
+void CX86Emitter::CmpRegImm(int w, int r, uint32_t imm) {
+  if (w) {
+    if (imm == 0) {
+      Put8(0x85);
+      Put8(0xC0 | Reg(r) << 3 | Reg(r));
+      return;
+    }
+    if (IsInt8(imm)) {
+      Put8(0x83);
+      Put8(0xF8 | Reg(r));  // /7
+      Put8(imm);
+      return;
+    }
+    if (Reg(r) == E_X86_EAX) {
+      Put8(0x3D);
+      Put32(imm);
+      return;
+    }
+  }
+  GroupImmReg(w, r, 7, imm);
+}
+
+void CX86Emitter::TestRegImm(int r, uint32_t imm) {
+  Put8(0xF7);
+  Put8(0xC0 | Reg(r));  // /0
+  Put32(imm);
+}
+
+// ---------------------------------------------------------------------------
+// Immediates with [address]
+
+void CX86Emitter::AddMemImm(uint32_t address, uint32_t imm) {
+  Put8(0x81);
+  EncodeModRM(0, kModeAbsolute, address);
+  Put32(imm);
+}
+
+void CX86Emitter::AndAbsImm(uint32_t address, uint32_t imm) {
+  if (imm == 0xFFFFFFFFu) return;
+  Put8(0x81);
+  EncodeModRM(4, kModeAbsolute, address);
+  Put32(imm);
+}
+
+void CX86Emitter::OrAbsImm(uint32_t address, uint32_t imm) {
+  if (imm == 0) return;
+  Put8(0x81);
+  EncodeModRM(1, kModeAbsolute, address);
+  Put32(imm);
+}
+
+void CX86Emitter::XorAbsImm(uint32_t address, uint32_t imm) {
+  Put8(0x81);
+  EncodeModRM(6, kModeAbsolute, address);
+  Put32(imm);
+}
+
+void CX86Emitter::TestAbsImm(uint32_t address, uint32_t imm) {
+  Put8(0xF7);
+  EncodeModRM(0, kModeAbsolute, address);
+  Put32(imm);
+}
+
+void CX86Emitter::TestAbsImmW(int w, uint32_t imm, uint32_t address) {
+  Put8(0xF6 | (w & 1));
+  EncodeModRM(0, kModeAbsolute, address);
+  if (w)
+    Put32(imm);
+  else
+    Put8(imm);
+}
+
+void CX86Emitter::CmpAbsImmW(int w, uint32_t address, uint32_t imm) {
+  Put8(0x80 | (w & 1));
+  EncodeModRM(7, kModeAbsolute, address);
+  if (w)
+    Put32(imm);
+  else
+    Put8(imm);
+}
+
+void CX86Emitter::CmpMemWordImm(uint32_t address, uint32_t imm16) {
+  Put8(0x66);
+  Put8(0x81);
+  EncodeModRM(7, kModeAbsolute, address);
+  Put16(imm16);
+}
+
+void CX86Emitter::CmpByteBaseDisp8Imm(int r, uint32_t disp8, uint32_t imm8) {
+  Put8(0x80);
+  EncodeModRM(7, ModeDisp8(Reg(r)), disp8);
+  Put8(imm8);
+}
+
+void CX86Emitter::SetccAbs(int cc, uint32_t address) {
+  Op0F(0x90 | (static_cast<uint32_t>(cc) & 15));
+  EncodeModRM(0, kModeAbsolute, address);
+}
+
+// ---------------------------------------------------------------------------
+// Shifts and rotates
+
+void CX86Emitter::ShlRegImm(int w, int r, uint32_t n) {
+  const uint32_t x = Reg(r);
+  switch (n) {
+    case 0:
+      return;
+    case 1:  // ADD r, r
+      Put8(0x03);
+      Put8(0xC0 | x << 3 | x);
+      return;
+    case 2:  // LEA r, [r*4 + 0]
+    case 3:  // LEA r, [r*8 + 0]
+      if (x == E_X86_ESP) FatalError("x86 emitter: ESP cannot be an index register");
+      Put8(0x8D);
+      Put8(0x04 | x << 3);
+      Put8((n == 2 ? 0x80 : 0xC0) | x << 3 | 5);
+      Put32(0);
+      return;
+    default:
+      Put8(0xC0 | (w & 1));
+      Put8(0xE0 | x);  // /4
+      Put8(n);
+      return;
+  }
+}
+
+void CX86Emitter::ShrRegImm(int w, int r, uint32_t n) {
+  if (n == 0) return;
+  if (n == 1) {
+    Put8(0xD0 | (w & 1));
+    Put8(0xE8 | Reg(r));  // /5
+    return;
+  }
+  Put8(0xC0 | (w & 1));
+  Put8(0xE8 | Reg(r));
+  Put8(n);
+}
+
+void CX86Emitter::SarRegImm(int w, int r, uint32_t n) {
+  if (n == 0) return;
+  if (n == 1) {
+    Put8(0xD0 | (w & 1));
+    Put8(0xF8 | Reg(r));  // /7
+    return;
+  }
+  Put8(0xC0 | (w & 1));
+  Put8(0xF8 | Reg(r));
+  Put8(n);
+}
+
+void CX86Emitter::ShlAbsImm(uint32_t address, uint32_t n) {
+  Put8(0xC1);
+  EncodeModRM(4, kModeAbsolute, address);
+  Put8(n);
+}
+
+void CX86Emitter::ShrAbsImm(uint32_t address, uint32_t n) {
+  Put8(0xC1);
+  EncodeModRM(5, kModeAbsolute, address);
+  Put8(n);
+}
+
+void CX86Emitter::SarAbsImm(uint32_t address, uint32_t n) {
+  Put8(0xC1);
+  EncodeModRM(7, kModeAbsolute, address);
+  Put8(n);
+}
+
+void CX86Emitter::RclReg1(int w, int r) {
+  Put8(0xD0 | (w & 1));
+  Put8(0xD0 | Reg(r));  // /2
+}
+
+void CX86Emitter::RolReg1(int w, int r) {
+  Put8(0xD0 | (w & 1));
+  Put8(0xC0 | Reg(r));  // /0
+}
+
+void CX86Emitter::RclAbs1(uint32_t address) {
+  Put8(0xD1);
+  EncodeModRM(2, kModeAbsolute, address);
+}
+
+void CX86Emitter::RolAbs1(uint32_t address) {
+  Put8(0xD1);
+  EncodeModRM(0, kModeAbsolute, address);
+}
+
+// ---------------------------------------------------------------------------
+// One-operand forms
+
+void CX86Emitter::NegReg(int w, int r) {
+  Put8(0xF6 | (w & 1));
+  Put8(0xD8 | Reg(r));  // /3
+}
+
+void CX86Emitter::NotReg(int w, int r) {
+  Put8(0xF6 | (w & 1));
+  Put8(0xD0 | Reg(r));  // /2
+}
+
+void CX86Emitter::MulReg(int w, int r) {
+  Put8(0xF6 | (w & 1));
+  Put8(0xE0 | Reg(r));  // /4
+}
+
+void CX86Emitter::ImulReg(int w, int r) {
+  Put8(0xF6 | (w & 1));
+  Put8(0xE8 | Reg(r));  // /5
+}
+
+void CX86Emitter::DivReg(int r) {
+  Put8(0xF7);
+  Put8(0xF0 | Reg(r));  // /6
+}
+
+void CX86Emitter::IdivReg(int r) {
+  Put8(0xF7);
+  Put8(0xF8 | Reg(r));  // /7
+}
+
+void CX86Emitter::MulAbs(uint32_t address) {
+  Put8(0xF7);
+  EncodeModRM(4, kModeAbsolute, address);
+}
+
+void CX86Emitter::ImulAbs(uint32_t address) {
+  Put8(0xF7);
+  EncodeModRM(5, kModeAbsolute, address);
+}
+
+void CX86Emitter::DivAbs(uint32_t address) {
+  Put8(0xF7);
+  EncodeModRM(6, kModeAbsolute, address);
+}
+
+void CX86Emitter::IdivAbs(uint32_t address) {
+  Put8(0xF7);
+  EncodeModRM(7, kModeAbsolute, address);
+}
+
+void CX86Emitter::DecReg(int w, int r) {
+  if (!w) return;
+  Put8(0x48 | Reg(r));
+}
+
+void CX86Emitter::DecAbs(int w, uint32_t address) {
+  Put8(0xFE | (w & 1));
+  EncodeModRM(1, kModeAbsolute, address);
+}
+
+// ---------------------------------------------------------------------------
+// Control transfer
+
+void CX86Emitter::CallAbs(uint32_t address) {
+  Put8(0xE8);
+  // The next instruction starts 4 bytes on, after the displacement.
+  const uint32_t next = reinterpret_cast<uint32_t>(codeBuffer + codeSize + 4);
+  Put32(address - next);
+}
+
+void CX86Emitter::JmpAbs(uint32_t address) {
+  Put8(0xE9);
+  const uint32_t next = reinterpret_cast<uint32_t>(codeBuffer + codeSize + 4);
+  Put32(address - next);
+}
+
+void CX86Emitter::CallReg(int r) {
+  Put8(0xFF);
+  Put8(0xD0 | Reg(r));
+}
+
+void CX86Emitter::JmpReg(int r) {
+  Put8(0xFF);
+  Put8(0xE0 | Reg(r));
+}
+
+void CX86Emitter::Ret() { Put8(0xC3); }
+
+void CX86Emitter::AddFixup(uint32_t target, const int8_t* regMap) {
+  if (bufferOverrun) return;  // the jump was not written
+  TJumpFixup f;
+  f.offset = static_cast<int32_t>(codeSize);
+  if (regMap)
+    memcpy(f.regMap, regMap, sizeof f.regMap);
+  else
+    memset(f.regMap, -1, sizeof f.regMap);
+  fixupMap.insert(std::make_pair(target, f));
+}
+
+void CX86Emitter::JccToTarget(int cc, uint32_t target, const int8_t* regMap) {
+  Op0F(0x80 | (static_cast<uint32_t>(cc) & 15));
+  Put32(0);
+  AddFixup(target, regMap);
+}
+
+void CX86Emitter::JmpToTarget(uint32_t target, const int8_t* regMap) {
+  Put8(0xE9);
+  Put32(0);
+  AddFixup(target, regMap);
+}
+
+void CX86Emitter::JccToLabel(int cc, uint32_t label) {
+  Put8(0x70 | (static_cast<uint32_t>(cc) & 15));
+  Put8(0);
+  if (!bufferOverrun) labelMap.insert(std::make_pair(label, codeSize));
+}
+
+void CX86Emitter::JmpToLabel(uint32_t label) {
+  Put8(0xEB);
+  Put8(0);
+  if (!bufferOverrun) labelMap.insert(std::make_pair(label, codeSize));
+}
+
+void CX86Emitter::DefineLabel(uint32_t label) {
+  auto range = labelMap.equal_range(label);
+  if (bufferOverrun) {
+    labelMap.erase(range.first, range.second);
+    return;
+  }
+  for (auto it = range.first; it != range.second; ++it) {
+    // The record's offset lies behind its byte, so codeSize >= offset; a
+    // record from before a restart of the cursor fails the same test.
+    const uint32_t distance = codeSize - it->second;
+    if (it->second > codeSize || distance > 127) {
+      char text[160];
+      snprintf(text, sizeof text,
+               "x86 emitter: label %u lies %d bytes from its jump at offset 0x%X; "
+               "a short jump reaches 127",
+               label, static_cast<int>(codeSize - it->second), it->second);
+      FatalError(text);
+    }
+    codeBuffer[it->second - 1] = static_cast<uint8_t>(distance);
+  }
+  labelMap.erase(range.first, range.second);
+}
+
+void CX86Emitter::Prefetch(uint32_t address) {
+  Op0F(0x18);
+  EncodeModRM(1, kModeAbsolute, address);  // /1 = PREFETCHT0
+}
+
+// ---------------------------------------------------------------------------
+// SSE
+
+void CX86Emitter::SseRegReg(uint32_t prefix, uint32_t op, int reg, int rm) {
+  if (prefix) Put8(prefix);
+  Op0F(op);
+  Put8(0xC0 | Reg(reg) << 3 | Reg(rm));
+}
+
+void CX86Emitter::SseRegAbs(uint32_t prefix, uint32_t op, int reg, uint32_t address) {
+  if (prefix) Put8(prefix);
+  Op0F(op);
+  EncodeModRM(reg, kModeAbsolute, address);
+}
+
+void CX86Emitter::MovssRegReg(int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  SseRegReg(0xF3, 0x11, s, d);
+}
+
+void CX86Emitter::MovssLoadAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x10, x, address); }
+void CX86Emitter::MovssStoreAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x11, x, address); }
+
+void CX86Emitter::MovssLoad(int x, uint32_t mode, uint32_t disp) {
+  OpF30F(0x10);
+  EncodeModRM(x, mode, disp);
+}
+
+void CX86Emitter::MovssStore(int x, uint32_t mode, uint32_t disp) {
+  OpF30F(0x11);
+  EncodeModRM(x, mode, disp);
+}
+
+void CX86Emitter::AddssRegReg(int d, int s) { SseRegReg(0xF3, 0x58, d, s); }
+void CX86Emitter::AddssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x58, x, address); }
+void CX86Emitter::SubssRegReg(int d, int s) { SseRegReg(0xF3, 0x5C, d, s); }
+void CX86Emitter::SubssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x5C, x, address); }
+void CX86Emitter::MulssRegReg(int d, int s) { SseRegReg(0xF3, 0x59, d, s); }
+void CX86Emitter::MulssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x59, x, address); }
+void CX86Emitter::DivssRegReg(int d, int s) { SseRegReg(0xF3, 0x5E, d, s); }
+void CX86Emitter::DivssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x5E, x, address); }
+void CX86Emitter::SqrtssRegReg(int d, int s) { SseRegReg(0xF3, 0x51, d, s); }
+void CX86Emitter::SqrtssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x51, x, address); }
+void CX86Emitter::RsqrtssRegReg(int d, int s) { SseRegReg(0xF3, 0x52, d, s); }
+void CX86Emitter::UcomissRegReg(int d, int s) { SseRegReg(0, 0x2E, d, s); }
+void CX86Emitter::UcomissRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x2E, x, address); }
+void CX86Emitter::AndpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x54, x, address); }
+void CX86Emitter::XorpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x57, x, address); }
+void CX86Emitter::Cvtsi2ssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x2A, x, address); }
+void CX86Emitter::Cvttss2siRegReg(int x, int r) { SseRegReg(0xF3, 0x2C, r, x); }
+void CX86Emitter::Cvttss2siRegAbs(uint32_t address, int r) { SseRegAbs(0xF3, 0x2C, r, address); }
+
+void CX86Emitter::MovapsRegReg(int s, int d) {
+  if (Reg(s) == Reg(d)) return;
+  SseRegReg(0, 0x29, s, d);
+}
+
+void CX86Emitter::MovapsLoadAbs(int x, uint32_t address) { SseRegAbs(0, 0x28, x, address); }
+void CX86Emitter::MovapsStoreAbs(int x, uint32_t address) { SseRegAbs(0, 0x29, x, address); }
+void CX86Emitter::MulpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x59, x, address); }
+void CX86Emitter::AddpsRegReg(int d, int s) { SseRegReg(0, 0x58, d, s); }
+void CX86Emitter::MovhlpsRegReg(int d, int s) { SseRegReg(0, 0x12, d, s); }
+
+void CX86Emitter::ShufpsRegRegImm(int d, int s, uint32_t imm8) {
+  SseRegReg(0, 0xC6, d, s);
+  Put8(imm8);
+}

@@ -1,0 +1,681 @@
+// Block compilation: the kinds a block is compiled as and how it changes
+// kind, the self-check of its code, its exits, the loop path, undecodable
+// code, the handler fallback's calls, the room one compile needs and the
+// recovery from a full code buffer.
+//
+// Guest code is written as halfwords here; the encodings were checked with
+// sh4-linux-gnu-objdump.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "memory/memory_map.h"
+#include "recompiler_machine.h"
+#include "shell/debug_log.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
+
+// SH-4 encodings.
+constexpr uint16_t kNop = 0x0009;
+constexpr uint16_t kRts = 0x000B;
+constexpr uint16_t kSleep = 0x001B;
+constexpr uint16_t kClrmac = 0x0028;
+uint16_t AddImm(int n, int imm) { return static_cast<uint16_t>(0x7000 | n << 8 | (imm & 0xFF)); }
+uint16_t MovImm(int n, int imm) { return static_cast<uint16_t>(0xE000 | n << 8 | (imm & 0xFF)); }
+uint16_t Disp(uint32_t from, uint32_t to, uint32_t mask) {
+  return static_cast<uint16_t>(((to - from - 4) / 2) & mask);
+}
+uint16_t Bsr(uint32_t from, uint32_t to) { return 0xB000 | Disp(from, to, 0xFFF); }
+uint16_t Bra(uint32_t from, uint32_t to) { return 0xA000 | Disp(from, to, 0xFFF); }
+uint16_t Bf(uint32_t from, uint32_t to) { return 0x8B00 | Disp(from, to, 0xFF); }
+uint16_t MovWStore(int m, int n) { return static_cast<uint16_t>(0x2001 | n << 8 | m << 4); }
+uint16_t MovLPostInc(int m, int n) { return static_cast<uint16_t>(0x6006 | n << 8 | m << 4); }
+uint16_t Dt(int n) { return static_cast<uint16_t>(0x4010 | n << 8); }
+
+constexpr uint32_t kPc = 0x8C020000;
+
+uint32_t NodeCount() {
+  uint32_t n = 0;
+  for (const TBlockNode* p = g_recompiler.newestNode; p; p = p->next) ++n;
+  return n;
+}
+
+const TBlockNode* NodeOf(const uint8_t* code) {
+  uint32_t node;
+  memcpy(&node, code - kBlockHeaderSize, 4);
+  return reinterpret_cast<const TBlockNode*>(node);
+}
+
+// ---------------------------------------------------------------------------
+// Kinds
+
+TEST(BlockKinds, KindAtTheFirstCompile) {
+  struct {
+    uint32_t pc;
+    TBlockKind requested;
+    TBlockKind kind;
+  } const table[] = {
+      {0x8C010002, E_BLOCK_PROFILER, E_BLOCK_PROFILER},
+      {0x0C010002, E_BLOCK_PROFILER, E_BLOCK_PROFILER},
+      {0x8C010000, E_BLOCK_PROFILER, E_BLOCK_MULTI_ACCESS},  // the usual load address
+      {0xAC010000, E_BLOCK_PROFILER, E_BLOCK_MULTI_ACCESS},
+      {0x8C00FFFE, E_BLOCK_PROFILER, E_BLOCK_MULTI_ACCESS},
+      {0xA0000000, E_BLOCK_PROFILER, E_BLOCK_MULTI_ACCESS},  // system ROM
+      {0x8C010002, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS},
+      {0x8C010002, E_BLOCK_MULTI_ACCESS, E_BLOCK_MULTI_ACCESS},
+  };
+  CRecompilerMachine m;
+  for (const auto& t : table) {
+    SCOPED_TRACE(std::to_string(t.pc) + " " + std::to_string(t.requested));
+    if ((t.pc & 0x1CFFFFFF) >= 0x0C000000) m.LoadCode(t.pc, {AddImm(1, 1)});
+    m.cpu->pc = t.pc;
+    uint8_t* code = g_recompiler.CompileBlock(t.requested);
+    EXPECT_EQ(g_recompiler.newestNode->kind, static_cast<uint32_t>(t.kind));
+    EXPECT_EQ(NodeOf(code), g_recompiler.newestNode);
+    EXPECT_EQ(g_recompiler.LookupBlock(t.pc), code);
+  }
+}
+
+// A profiler block counts eleven runs; the twelfth entry recompiles it to
+// reach system RAM directly.
+TEST(BlockKinds, ProfilerBlockRecompilesAfterElevenRuns) {
+  CRecompilerMachine m;
+  m.LoadCode(kPc, {AddImm(1, 1)});
+  m.cpu->r[1] = 0;
+  m.RunBlockAt(kPc);
+  uint8_t* first = g_recompiler.LookupBlock(kPc);
+  const TBlockNode* node = NodeOf(first);
+  ASSERT_EQ(node->kind, static_cast<uint32_t>(E_BLOCK_PROFILER));
+  for (uint32_t run = 2; run <= 11; ++run) m.RunBlockAt(kPc);
+  EXPECT_EQ(node->numExecute & 0xFF, 11u);
+  EXPECT_EQ(g_recompiler.LookupBlock(kPc), first);
+  EXPECT_EQ(m.cpu->r[1], 11u);
+  m.RunBlockAt(kPc);
+  uint8_t* second = g_recompiler.LookupBlock(kPc);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(NodeOf(second)->kind, static_cast<uint32_t>(E_BLOCK_SYSTEM_MEM_ACCESS));
+  EXPECT_EQ(m.cpu->r[1], 12u);  // the new block ran in the same entry
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(g_recompiler.LookupBlock(kPc), second);
+  EXPECT_EQ(m.cpu->r[1], 13u);
+  EXPECT_EQ(m.cpu->pc, kPc + 2);
+}
+
+Sh4Handler g_addHandler;
+void HANDLER_THISCALL AddThroughARegionHandler(CSh4* cpu, uint32_t op, const TSh4OpDesc* desc) {
+  cpu->handlerAccess = 1;  // as the page-table code notes a region handler
+  g_addHandler(cpu, op, desc);
+}
+
+// A profiled run that used a region handler: the next entry recompiles the
+// block for page-table access throughout.
+TEST(BlockKinds, HandlerAccessRecompilesAsMultiAccess) {
+  CRecompilerMachine m;
+  const int slot = m.cpu->decodeTable[AddImm(1, 1)];
+  g_addHandler = m.cpu->handlers[slot];
+  m.cpu->handlers[slot] = &AddThroughARegionHandler;
+  m.LoadCode(kPc, {AddImm(1, 1)});
+  m.cpu->r[1] = 0;
+  m.RunBlockAt(kPc);
+  uint8_t* first = g_recompiler.LookupBlock(kPc);
+  EXPECT_EQ(NodeOf(first)->kind, static_cast<uint32_t>(E_BLOCK_MULTI_ACCESS));  // marked
+  m.RunBlockAt(kPc);
+  uint8_t* second = g_recompiler.LookupBlock(kPc);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(NodeOf(second)->kind, static_cast<uint32_t>(E_BLOCK_MULTI_ACCESS));
+  EXPECT_EQ(m.cpu->r[1], 2u);
+  m.cpu->handlers[slot] = g_addHandler;
+}
+
+// ---------------------------------------------------------------------------
+// Self-check
+
+TEST(BlockSelfCheck, RewrittenFirstOrLastHalfwordRecompiles) {
+  CRecompilerMachine m;
+  const uint32_t pc = 0x8C000200;  // a multi-access block: no profiling
+  m.LoadCode(pc, {AddImm(1, 1), AddImm(1, 2), AddImm(1, 4)});
+  m.cpu->r[1] = 0;
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 7u);
+  // The middle rewritten: the old translation keeps running.
+  m.LoadCode(pc + 2, {AddImm(1, 8)});
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 14u);
+  // The first halfword: the block is compiled again, with the new middle.
+  m.LoadCode(pc, {AddImm(1, 16)});
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 14u + 16 + 8 + 4);
+  // The last one.
+  m.LoadCode(pc + 4, {AddImm(1, 32)});
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 42u + 16 + 8 + 32);
+  EXPECT_EQ(NodeCount(), 3u);
+}
+
+// A guest store over code that already ran, found by the self-check when
+// the block is entered again:
+//   start: bsr f; nop; mov.w r2,@r3 (f's first halfword := add #16,r1);
+//          bsr f; nop; sleep
+//   f:     add #1,r1; rts; nop
+TEST(BlockSelfCheck, GuestWriteOverCompiledCode) {
+  CRecompilerMachine m;
+  const uint32_t start = 0x8C020000, f = 0x8C020010;
+  m.LoadCode(start, {Bsr(start, f), kNop, MovWStore(2, 3), Bsr(start + 6, f), kNop, kSleep});
+  m.LoadCode(f, {AddImm(1, 1), kRts, kNop});
+  m.cpu->pc = start;
+  m.cpu->r[1] = 0;
+  m.cpu->r[2] = AddImm(1, 16);
+  m.cpu->r[3] = f;
+  m.RunFramesUntil([&m] { return m.cpu->sleeping != 0; }, 3);
+  ASSERT_EQ(m.cpu->sleeping, 1);
+  EXPECT_EQ(m.cpu->r[1], 17u);
+}
+
+// ---------------------------------------------------------------------------
+// Exits
+
+TEST(BlockExits, NextPcAfterABlock) {
+  struct {
+    const char* what;
+    std::vector<uint16_t> code;
+    uint32_t pc;
+  } const table[] = {
+      {"one instruction, then nothing that decodes", {AddImm(1, 1)}, kPc + 2},
+      {"three", {AddImm(1, 1), AddImm(1, 1), AddImm(1, 1)}, kPc + 6},
+      {"a branch and its slot", {AddImm(1, 1), Bra(kPc + 2, kPc + 0x40), kNop}, kPc + 0x40},
+      {"a branch, a slot that does not decode", {Bra(kPc, kPc + 0x20), 0x0000}, kPc + 0x20},
+      {"SLEEP ends the block after it", {AddImm(1, 1), kSleep, AddImm(1, 1)}, kPc + 4},
+      // A branch in a delay slot takes the target: the second branch's.
+      {"a branch in a delay slot", {Bra(kPc, kPc + 0x20), Bra(kPc + 2, kPc + 0x60)}, kPc + 0x60},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    {
+      CRecompilerMachine m;
+      m.LoadCode(kPc, t.code);
+      m.RunBlockAt(kPc);
+      EXPECT_EQ(m.cpu->pc, t.pc);
+      EXPECT_EQ(m.cpu->delayPending, 0);
+    }
+    // The interpreter agrees where it can: it stops on an undecodable slot.
+    if (t.code.size() >= 2 && t.code[1] == 0x0000) continue;
+    CGuestMachine reference;
+    reference.LoadCode(kPc, t.code);
+    reference.cpu->pc = kPc;
+    for (int i = 0; i < 8 && reference.cpu->pc != t.pc && !reference.cpu->sleeping; ++i)
+      reference.cpu->DebugStep();
+    EXPECT_EQ(reference.cpu->pc, t.pc);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The loop path
+
+uintptr_t g_lastLoadCaller;
+Sh4Handler g_loadHandler;
+void HANDLER_THISCALL LoadNotingItsCaller(CSh4* cpu, uint32_t op, const TSh4OpDesc* desc) {
+  g_lastLoadCaller = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+  g_loadHandler(cpu, op, desc);
+}
+
+// L: mov.l @r4+,r3; dt r5; bf L.  R4 is a loop pointer.  The loop path
+// (compiled first) runs only when R4 points into system RAM at entry.
+TEST(BlockLoopPath, TakenOnlyWithEveryPointerInRam) {
+  CRecompilerMachine m;
+  const int slot = m.cpu->decodeTable[MovLPostInc(4, 3)];
+  g_loadHandler = m.cpu->handlers[slot];
+  m.cpu->handlers[slot] = &LoadNotingItsCaller;
+  m.LoadCode(kPc, {MovLPostInc(4, 3), Dt(5), Bf(kPc + 4, kPc), kNop});
+  memcpy(RamPointer(0x8C100000), "\x78\x56\x34\x12", 4);
+  m.cpu->r[4] = 0x8C100000;
+  m.cpu->r[5] = 3;
+  m.RunBlockAt(kPc);
+  const uint8_t* code = g_recompiler.LookupBlock(kPc);
+  const TBlockNode* node = NodeOf(code);
+  EXPECT_EQ(node->flags & 1, 1u);
+  EXPECT_EQ(node->loopPointerMask, 1u << 4);
+  const uintptr_t loopCaller = g_lastLoadCaller;
+  EXPECT_EQ(m.cpu->r[3], 0x12345678u);
+  EXPECT_EQ(m.cpu->r[4], 0x8C100004u);
+  EXPECT_EQ(m.cpu->pc, kPc);  // BF taken: back to the loop's start
+  // Outside system RAM: the normal path, laid out after the loop path.
+  m.cpu->r[4] = 0x80000000;
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(g_recompiler.LookupBlock(kPc), code);
+  const uintptr_t normalCaller = g_lastLoadCaller;
+  EXPECT_LT(loopCaller, normalCaller);
+  EXPECT_GT(loopCaller, reinterpret_cast<uintptr_t>(code));
+  EXPECT_LT(normalCaller, reinterpret_cast<uintptr_t>(code) + node->codeLength);
+  // Back in RAM: the loop path again.
+  m.cpu->r[4] = 0x8C100000;
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(g_lastLoadCaller, loopCaller);
+  m.cpu->handlers[slot] = g_loadHandler;
+}
+
+// ---------------------------------------------------------------------------
+// Undecodable code
+
+// Zero-filled memory holds nothing that decodes: the CPU stays there, each
+// dispatcher turn counts a slice, frames end, and the log says why.
+TEST(BlockUndecodable, ZeroFilledMemoryEndsItsFrames) {
+  CScratchDir dir("tolvena_recompiler");
+  const uint8_t oldLog = g_logEnabled;
+  g_logEnabled = 1;
+  LogRestart("log.txt");
+  {
+    CRecompilerMachine m;
+    m.cpu->pc = 0x8C100000;
+    const uint32_t frames = m.RunFramesUntil([] { return false; }, 3);
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(m.cpu->frameCount, 3u);
+    EXPECT_EQ(m.cpu->pc, 0x8C100000u);
+    // Compiled as a profiler block, and once more for direct access after
+    // its counted runs; entered 2,700 times.
+    EXPECT_EQ(NodeCount(), 2u);
+  }
+  LogRestart();
+  g_logEnabled = oldLog;
+  std::ifstream log(dir.path() + "/log.txt");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("WARNING_L1::Recompiler::CompileBlock undecodable 0000 at 8C100000"),
+            std::string::npos)
+      << text.str();
+}
+
+// The same for a jump into undecodable code.  And for a jump to an odd
+// address: its block-map slot is the even address's, so the stall compiled
+// for it is never entered there, where it would stop the real code.
+TEST(BlockUndecodable, JumpsIntoNothing) {
+  CRecompilerMachine m;
+  m.LoadCode(kPc, {AddImm(1, 1), Bra(kPc + 2, kPc + 0x100), kNop});
+  m.cpu->pc = kPc;
+  m.RunFramesUntil([] { return false; }, 2);
+  EXPECT_EQ(m.cpu->pc, kPc + 0x100);
+  EXPECT_EQ(m.cpu->frameCount, 2u);
+  EXPECT_EQ(m.cpu->r[1], 1u);
+
+  const uint32_t even = kPc + 0x200;
+  m.LoadCode(even, {AddImm(1, 1)});
+  m.cpu->pc = even + 1;
+  g_recompiler.Run();
+  EXPECT_EQ(m.cpu->pc, even + 1);
+  EXPECT_EQ(m.cpu->frameCount, 3u);
+  EXPECT_EQ(g_recompiler.LookupBlock(even), nullptr);
+  m.cpu->pc = even;
+  g_recompiler.Run();
+  EXPECT_EQ(m.cpu->r[1], 2u);
+  EXPECT_EQ(m.cpu->pc, even + 2);
+}
+
+// ---------------------------------------------------------------------------
+// The handler fallback
+
+std::vector<uint8_t> Bytes(uint32_t v) {
+  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The exact sequences of the two simplest cases.
+TEST(HandlerFallback, CallSequences) {
+  CRecompilerMachine m;
+  CRecompiler& r = g_recompiler;
+  CSh4* cpu = m.cpu;
+  struct {
+    const char* what;
+    uint16_t opcode;
+    int rn;  // host register of Rn, or -1
+  } const table[] = {
+      {"CLRMAC: no general register", kClrmac, -1},
+      {"MOV #1,R5 with R5 in ECX", MovImm(5, 1), E_X86_ECX},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    int8_t regMap[16];
+    memset(regMap, -1, sizeof regMap);
+    if (t.rn >= 0) regMap[5] = static_cast<int8_t>(t.rn);
+    const TSh4OpDesc* desc = cpu->GetDescriptor(t.opcode);
+    r.translationPc = 0x8C012340;
+    const uint32_t start = r.codeSize;
+    r.EmitHandlerCall(t.opcode, desc, regMap);
+    const std::vector<uint8_t> got(r.codeBuffer + start, r.codeBuffer + r.codeSize);
+    const uint32_t callEnd = Address(r.codeBuffer) + start + (t.rn >= 0 ? 1 : 2) + 10 + 5 + 5 + 5 + 5;
+    const uint32_t rel = Address(reinterpret_cast<void*>(cpu->handlers[desc->index])) - callEnd;
+    std::vector<uint8_t> want = Concat({
+        t.rn >= 0 ? std::vector<uint8_t>{0x52} : std::vector<uint8_t>{0x51, 0x52},
+        {0xC7, 0x05}, Bytes(Address(&cpu->pc)), Bytes(0x8C012340),
+        {0x68}, Bytes(Address(desc)),
+        {0x68}, Bytes(t.opcode),
+        {0xB9}, Bytes(Address(cpu)),
+        {0xE8}, Bytes(rel),
+        t.rn >= 0 ? std::vector<uint8_t>{0x5A} : std::vector<uint8_t>{0x5A, 0x59},
+    });
+    if (t.rn >= 0) want = Concat({want, {0x8B, 0x0D}, Bytes(Address(&cpu->r[5]))});
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(r.translationPc, 0x8C012340u);
+  }
+}
+
+// The save and reload protocol, run: guest registers placed in host
+// registers (or in memory), the handler called, the host registers read
+// back; ESP and the registers the instruction does not write survive.
+TEST(HandlerFallback, RegistersAroundTheCall) {
+  struct {
+    const char* what;
+    uint16_t opcode;  // n = 2, m = 3
+    int8_t hn, hm;    // host registers of R2 and R3, -1: memory
+    uint32_t r2, r3;  // before
+    uint32_t wantR2, wantR3;
+  } const table[] = {
+      {"xtrct, both in memory", 0x223D, -1, -1, 0x11223344, 0xAABBCCDD, 0xCCDD1122, 0xAABBCCDD},
+      {"xtrct, Rn in ECX, Rm in EDX", 0x223D, E_X86_ECX, E_X86_EDX, 0x11223344, 0xAABBCCDD,
+       0xCCDD1122, 0xAABBCCDD},
+      {"xtrct, Rn in ESI, Rm in ECX", 0x223D, E_X86_ESI, E_X86_ECX, 0x11223344, 0xAABBCCDD,
+       0xCCDD1122, 0xAABBCCDD},
+      {"xtrct, Rn in EDX, Rm in memory", 0x223D, E_X86_EDX, -1, 0x11223344, 0xAABBCCDD,
+       0xCCDD1122, 0xAABBCCDD},
+      {"mov.l @r3+,r2 in EBX and EBP", 0x6236, E_X86_EBX, E_X86_EBP, 0, 0x8C100000, 0xCAFEF00D,
+       0x8C100004},
+      {"mov.l @r3+,r2 in ECX and EDX", 0x6236, E_X86_ECX, E_X86_EDX, 0, 0x8C100000, 0xCAFEF00D,
+       0x8C100004},
+      {"swap.w r3,r2 in EDI, r3 in EDX", 0x6239, E_X86_EDI, E_X86_EDX, 0, 0x12345678, 0x56781234,
+       0x12345678},
+  };
+  static uint32_t results[8];  // ECX EDX EBX EBP ESI EDI, ESP before, ESP after
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    CRecompilerMachine m;
+    CRecompiler& r = g_recompiler;
+    memcpy(RamPointer(0x8C100000), "\x0D\xF0\xFE\xCA", 4);
+    // Host registers that hold no guest register get a sentinel.
+    const int order[6] = {E_X86_ECX, E_X86_EDX, E_X86_EBX, E_X86_EBP, E_X86_ESI, E_X86_EDI};
+    int8_t regMap[16];
+    memset(regMap, -1, sizeof regMap);
+    regMap[2] = t.hn;
+    regMap[3] = t.hm;
+    m.cpu->r[2] = t.hn >= 0 ? 0xDEAD0002 : t.r2;  // a held register's memory word is stale
+    m.cpu->r[3] = t.hm >= 0 ? 0xDEAD0003 : t.r3;
+    TBlockNode* node = r.AllocateBlockNode();
+    for (int h : order) {
+      uint32_t v = 0x5E000000u + h;
+      if (h == t.hn) v = t.r2;
+      if (h == t.hm) v = t.r3;
+      r.MovRegImm(1, h, v);
+    }
+    r.MovMemReg(1, E_X86_ESP, kModeAbsolute, Address(&results[6]));
+    r.translationPc = kPc;
+    r.EmitHandlerCall(t.opcode, m.cpu->GetDescriptor(t.opcode), regMap);
+    r.MovMemReg(1, E_X86_ESP, kModeAbsolute, Address(&results[7]));
+    for (int i = 0; i < 6; ++i) r.MovMemReg(1, order[i], kModeAbsolute, Address(&results[i]));
+    r.Ret();
+    CallBlockWithEax(r.codeBuffer + node->codeOffset);
+    EXPECT_EQ(results[6], results[7]) << "ESP moved";
+    for (int i = 0; i < 6; ++i) {
+      const int h = order[i];
+      uint32_t want = 0x5E000000u + h;
+      if (h == t.hn) want = t.wantR2;
+      if (h == t.hm) want = t.wantR3;
+      EXPECT_EQ(results[i], want) << "host register " << h;
+    }
+    EXPECT_EQ(m.cpu->r[2], t.wantR2);
+    EXPECT_EQ(m.cpu->r[3], t.wantR3);
+    EXPECT_EQ(m.cpu->pc, kPc + 2);  // the handler ran at the address given
+  }
+}
+
+// Every slot has a translator: the handler call, the branches' with the end
+// of the block.
+TEST(HandlerFallback, EverySlotTranslates) {
+  CRecompilerMachine m;
+  for (int slot = 0; slot < kSh4OpCount; ++slot) {
+    const TSh4OpDesc& d = g_sh4OpDescs[slot];
+    const bool branch = (d.flags & E_OP_DELAYED) || slot == 102 || slot == 104;  // bf, bt
+    const TSh4Translator want =
+        branch ? &CRecompiler::EmitBranchThroughHandler : &CRecompiler::EmitHandlerFallback;
+    EXPECT_TRUE(g_recompiler.translators[slot] == want) << slot << " " << d.pattern;
+    EXPECT_NE(m.cpu->handlers[slot], nullptr) << slot;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Room in the code buffer
+
+// Every instruction kind, in a straight region and in a loop region with a
+// loop pointer (both paths compiled), each filled with as many of that
+// instruction as a region takes; `visit` sees each compiled block.
+struct TCompiledBlock {
+  std::string what;
+  const uint8_t* code;
+  uint32_t length;  // codeLength
+  uint32_t bytes;   // all the compile wrote, header included
+};
+
+template <typename TVisit>
+void CompileEveryKind(CRecompilerMachine& m, TVisit visit) {
+  constexpr uint32_t kBase = 0x8C040000;
+  constexpr int kFill = 96;
+  for (int slot = 0; slot < kSh4OpCount; ++slot) {
+    const TSh4OpDesc& d = g_sh4OpDescs[slot];
+    uint32_t fixed = 0;
+    for (int i = 0; i < 16; ++i)
+      if (d.pattern[i] == '1') fixed |= 0x8000u >> i;
+    // Every operand field set (R15, FR15, the largest displacement), then
+    // every one clear.
+    for (uint32_t operands : {0xFFFFu, 0x0000u}) {
+      const uint16_t x = static_cast<uint16_t>(
+          fixed | (operands & (d.m.mask | d.n.mask | d.i.mask | d.d.mask)));
+      ASSERT_EQ(m.cpu->decodeTable[x], slot);
+      for (bool loop : {false, true}) {
+        std::vector<uint16_t> code;
+        if (loop) code.push_back(MovLPostInc(4, 3));
+        for (int i = 0; i < kFill; ++i) code.push_back(x);
+        if (loop) {
+          code.push_back(0x8F00 | Disp(kBase + 2 * code.size(), kBase, 0xFF));  // bf/s
+          code.push_back(x);
+        }
+        code.push_back(0);
+        m.LoadCode(kBase, code);
+        m.cpu->r[4] = 0x8C100000;
+        g_recompiler.largestCompile = 0;
+        m.cpu->pc = kBase;
+        const uint8_t* block = g_recompiler.CompileBlock(E_BLOCK_PROFILER);
+        char what[64];
+        snprintf(what, sizeof what, "%s %04X (%s)", d.pattern, x, loop ? "loop" : "straight");
+        visit(TCompiledBlock{what, block, NodeOf(block)->codeLength, g_recompiler.largestCompile});
+      }
+    }
+  }
+}
+
+// The largest compile, over every instruction kind: the margin kept before
+// each compile must hold twice that.
+TEST(BlockRoom, MarginCoversTheLargestCompile) {
+  CRecompilerMachine m;
+  uint32_t largest = 0;
+  std::string largestWhat;
+  CompileEveryKind(m, [&](const TCompiledBlock& b) {
+    if (b.bytes > largest) {
+      largest = b.bytes;
+      largestWhat = b.what;
+    }
+  });
+  RecordProperty("LargestCompileBytes", static_cast<int>(largest));
+  RecordProperty("LargestCompileOf", largestWhat);
+  printf("largest compile: %u bytes, %s\n", largest, largestWhat.c_str());
+  EXPECT_GT(largest, 0u);
+  EXPECT_GE(kCompileCodeMargin, 2 * largest) << largestWhat;
+}
+
+// The same blocks decoded by objdump: exactly codeLength bytes of valid
+// instructions, and every jump inside a block lands on an instruction.
+TEST(BlockCode, EveryBlockDecodesWithItsJumpsOnInstructions) {
+  CRecompilerMachine m;
+  CScratchDir dir("tolvena_blocks");
+  ASSERT_TRUE(dir.ok());
+  std::vector<TCompiledBlock> blocks;
+  std::string files;
+  CompileEveryKind(m, [&](const TCompiledBlock& b) {
+    const std::string name = "b" + std::to_string(blocks.size()) + ".bin";
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(b.code, 1, b.length, f);
+    fclose(f);
+    blocks.push_back(b);
+    files += " " + name;
+  });
+  const std::string command =
+      "objdump -D -z -b binary -m i386 -M intel --insn-width=16" + files + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  // Per file: the instruction starts, the end of the last instruction, the
+  // jump targets and anything objdump could not decode.
+  struct TDecoded {
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> targets;
+    uint32_t end = 0;
+    std::string bad;
+  };
+  std::vector<TDecoded> decoded(blocks.size());
+  int current = -1;
+  char line[512];
+  while (fgets(line, sizeof line, pipe)) {
+    unsigned index;
+    if (sscanf(line, "b%u.bin:", &index) == 1 && index < blocks.size()) {
+      current = static_cast<int>(index);
+      continue;
+    }
+    unsigned offset;
+    int used = 0;
+    if (current < 0 || sscanf(line, " %x:%n", &offset, &used) != 1 || used == 0) continue;
+    TDecoded& d = decoded[current];
+    // "  off:\tbytes\tmnemonic operands"
+    const char* bytes = strchr(line, '\t');
+    if (!bytes) continue;
+    const char* text = strchr(bytes + 1, '\t');
+    // The byte column is padded to the instruction width: count the bytes.
+    uint32_t length = 0;
+    for (const char* c = bytes + 1; *c && c != text; ++c)
+      if (isxdigit(static_cast<unsigned char>(c[0])) && isxdigit(static_cast<unsigned char>(c[1]))) {
+        ++length;
+        ++c;
+      }
+    d.starts.push_back(offset);
+    d.end = offset + length;
+    if (!text || strstr(text, "(bad)")) d.bad += line;
+    if (text && (text[1] == 'j' || strncmp(text + 1, "call", 4) == 0)) {
+      unsigned target;
+      const char* hex = strstr(text, "0x");
+      if (hex && sscanf(hex, "%x", &target) == 1) d.targets.push_back(target);
+    }
+  }
+  pclose(pipe);
+  uint32_t inside = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const TDecoded& d = decoded[i];
+    SCOPED_TRACE(blocks[i].what);
+    EXPECT_EQ(d.bad, "");
+    EXPECT_EQ(d.end, blocks[i].length);
+    for (uint32_t target : d.targets) {
+      if (target >= blocks[i].length) continue;  // host code, the stub
+      ++inside;
+      EXPECT_TRUE(std::binary_search(d.starts.begin(), d.starts.end(), target))
+          << "a jump to 0x" << std::hex << target << " is inside an instruction";
+    }
+  }
+  // Prologues, pointer checks and exits jump inside every block.
+  EXPECT_GT(inside, 4 * blocks.size());
+}
+
+// A compile that reaches the end of the code buffer: the box, every block
+// discarded, and the block compiled again at the start of the buffer -- it
+// runs correctly, and nothing was written past the capacity.
+TEST(BlockRoom, OverrunFlushesAndCompilesAgain) {
+  CRecompilerMachine m;
+  CRecompiler& r = g_recompiler;
+  m.LoadCode(0x8C000200, {AddImm(1, 1)});
+  m.RunBlockAt(0x8C000200);
+  ASSERT_NE(r.LookupBlock(0x8C000200), nullptr);
+  memset(r.codeBuffer + kCodeCapacity, 0xEE, kCodeBufferSize - kCodeCapacity);
+
+  std::vector<uint16_t> code(40, AddImm(1, 2));
+  m.LoadCode(kPc, code);
+  m.cpu->r[1] = 0;
+  r.compileCodeMargin = 0;  // compile where the margin would have flushed
+  r.codeSize = kCodeCapacity - 200;
+  testing::internal::CaptureStderr();
+  m.RunBlockAt(kPc);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("dynaBufferOverrun: chungo"), std::string::npos) << log;
+  EXPECT_FALSE(r.bufferOverrun);
+  EXPECT_EQ(m.cpu->r[1], 80u);
+  EXPECT_EQ(m.cpu->pc, kPc + 80);
+  EXPECT_EQ(r.LookupBlock(0x8C000200), nullptr);
+  EXPECT_EQ(r.LookupBlock(kPc), r.codeBuffer + kBlockHeaderSize);
+  EXPECT_EQ(NodeCount(), 1u);
+  for (uint32_t i = kCodeCapacity; i < kCodeBufferSize; ++i)
+    ASSERT_EQ(r.codeBuffer[i], 0xEE) << "written past the capacity at " << i;
+  // And it keeps running.
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(m.cpu->r[1], 160u);
+}
+
+// A prologue that has its block recompiled while the cache is full: the
+// compile flushes and writes the new block from the start of the buffer,
+// over the old block and its prologue.  The jump to the new code is made
+// from the stub in the dispatcher's buffer, so nothing still to run is
+// overwritten.
+TEST(BlockRoom, PrologueRecompileSurvivesAFlush) {
+  CRecompilerMachine m;
+  CRecompiler& r = g_recompiler;
+  // A first block, so that the one under test does not start the buffer.
+  m.LoadCode(0x8C000300, {AddImm(1, 0)});
+  m.RunBlockAt(0x8C000300);
+  const uint32_t pc = 0x8C000200;  // multi-access: the self-check prologue only
+  m.LoadCode(pc, {AddImm(1, 1), AddImm(1, 1)});
+  m.cpu->r[1] = 0;
+  m.RunBlockAt(pc);
+  uint8_t* code = r.LookupBlock(pc);
+  ASSERT_GT(code, r.codeBuffer + kBlockHeaderSize);
+  // Its prologue sends a recompile to the stub: a JMP rel32 there.
+  const uint8_t* jump = nullptr;
+  for (const uint8_t* p = code; p < code + 64 && !jump; ++p) {
+    int32_t rel;
+    memcpy(&rel, p + 1, 4);
+    if (*p == 0xE9 && p + 5 + rel == g_recompileStub) jump = p;
+  }
+  ASSERT_NE(jump, nullptr) << "no jump to the recompile stub in the prologue";
+
+  // Guest code rewritten, longer now, and the buffer so full that the
+  // recompile flushes first.
+  m.LoadCode(pc, {AddImm(1, 16), AddImm(1, 1), AddImm(1, 1), AddImm(1, 1), AddImm(1, 1),
+                  AddImm(1, 1)});
+  r.codeSize = kCodeCapacity - r.compileCodeMargin;
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 2u + 16 + 5);
+  uint8_t* fresh = r.LookupBlock(pc);
+  EXPECT_EQ(fresh, r.codeBuffer + kBlockHeaderSize);  // the buffer starts again
+  // The new code covers the old prologue's jump.
+  EXPECT_GT(fresh + NodeOf(fresh)->codeLength, jump + 5);
+  EXPECT_EQ(NodeCount(), 1u);
+  m.RunBlockAt(pc);
+  EXPECT_EQ(m.cpu->r[1], 2u + 2 * (16 + 5));
+}
+
+}  // namespace

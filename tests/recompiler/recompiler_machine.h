@@ -1,0 +1,51 @@
+// A guest machine (fresh memory map and CPU) with the recompiler built for
+// its CPU, for tests that run generated code.
+//
+// Only one may exist at a time.  The recompiler is the process's one
+// g_recompiler: built for this machine's CPU on construction, torn down on
+// destruction so that the next user builds it again for its own CPU (its
+// generated code holds the CPU's field addresses).  A watchdog ends the
+// test program if a run hangs.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "recompiler/recompiler.h"
+#include "support/guest_runner.h"
+#include "sh4/sh4.h"
+
+// Calls generated code at `code` with EAX = code, as the dispatcher calls a
+// block (recompiler_machine.cpp).
+extern "C" void CallBlockWithEax(const uint8_t* code);
+
+class CRecompilerMachine : public CGuestMachine {
+ public:
+  explicit CRecompilerMachine(unsigned watchdogSeconds = 120) {
+    g_recompiler.Init(cpu);
+    g_pRecompiler = &g_recompiler;
+    alarm(watchdogSeconds);  // SIGALRM's default action ends the program
+  }
+  ~CRecompilerMachine() {
+    alarm(0);
+    g_recompiler.Teardown();
+    g_pRecompiler = nullptr;
+  }
+
+  // One dispatcher turn without the tick: pc = `pc`, the block there
+  // compiled when missing, then called.
+  void RunBlockAt(uint32_t pc);
+
+  // Runs frames until `done` holds after one, at most `maxFrames`; returns
+  // the frames run.
+  template <typename TDone>
+  uint32_t RunFramesUntil(TDone done, uint32_t maxFrames) {
+    uint32_t frames = 0;
+    while (frames < maxFrames) {
+      g_recompiler.Run();
+      ++frames;
+      if (done()) break;
+    }
+    return frames;
+  }
+};
