@@ -204,6 +204,21 @@ TEST_F(ProgramRunTest, SigtermDuringTheLoopSaves) {
   EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
 }
 
+// The demo program runs as generated code, stores its results in flash
+// through the flash handler, and the orderly exit writes them to the file.
+TEST_F(ProgramRunTest, DemoLeavesItsResultsInTheSavedFlash) {
+  ASSERT_TRUE(WriteFile("demo.bin", ReadFile(kDemoPath)));
+  CRun run({"-file", "demo.bin"},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  const TBytes flash = ReadFile("dc_flash.bin");
+  ASSERT_EQ(flash.size(), 0x20000u);
+  // fib(24) = 46368 = 0xB520, then the marker 0x600DF00D, little-endian.
+  const TBytes expected = {0x20, 0xB5, 0x00, 0x00, 0x0D, 0xF0, 0x0D, 0x60};
+  EXPECT_EQ(TBytes(flash.begin(), flash.begin() + 8), expected);
+}
+
 // A value taken from the second argument is taken whole, blanks included.
 TEST_F(ProgramRunTest, SecondArgumentIsTakenWhole) {
   ASSERT_TRUE(WriteFile("my game.bin", Pattern(16, 1)));
