@@ -20,6 +20,7 @@
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
+#include "recompiler/reg_cache.h"
 #include "shell/debug_log.h"
 
 namespace {
@@ -104,9 +105,13 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   analyzer.Analyze(region);
   node->loopPointerMask = region->LoopPointers();
   const bool loopRegion = region->IsLoopRegion();
-  // A loop region is compiled with the static register caches, which come
-  // with the register caches.
-  if (loopRegion) node->flags |= kNodeLoopBlock;
+  // A loop region is compiled with the static register caches: one mapping
+  // for every path and back edge.
+  if (loopRegion) {
+    node->flags |= kNodeLoopBlock;
+    intCache = &g_staticRegCache;
+    fpCache = &g_staticFpRegCache;
+  }
 
   node->startPc = region->startPc;
   node->endPc = region->endPc;
@@ -131,13 +136,18 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   if (loopRegion && node->loopPointerMask) {
     // The loop path, used when every loop pointer points into system RAM at
     // entry; any other value goes to the normal path (key pc + 1).
+    intCache->BeginRegion(region, 0);
     loopMode = 1;
     EmitLoopPointerChecks(node->loopPointerMask, pc + 1);
     CompileRegionBody(node);
     ResolvePendingJumps(pc + 1);
     positionMap[pc + 1] = codeSize;
     loopMode = 0;
+    // Both ways into the normal path arrive with the registers loaded.
+    intCache->BeginRegion(region, kBeginRegionNoLoads);
     KeepOnlyPosition(pc + 1);
+  } else {
+    intCache->BeginRegion(region, 0);
   }
   CompileRegionBody(node);
   ResolvePendingJumps(kAllPendingJumps);
@@ -279,7 +289,9 @@ void CRecompiler::CompileRegionBody(TBlockNode* node) {
     MovMemImm(1, kModeAbsolute, Address(&sh4->pc), next);
     Prefetch(BlockMapEntryAddress(next));
   }
-  // The stores of the cached registers come with the register caches.
+  // The end of the path: every cached register back into the CSh4.
+  intCache->FlushAll();
+  fpCache->FlushAll();
   positionMap[kCommonExitKey] = codeSize;
   Ret();
 }
@@ -305,7 +317,7 @@ void CRecompiler::TranslateInstruction() {
 }
 
 void CRecompiler::TranslateInstruction(uint32_t opcode, const TSh4OpDesc* desc) {
-  // The integer cache's BeginInstruction comes with the register caches.
+  intCache->BeginInstruction(translationPc);
   pendingCycles += static_cast<uint32_t>(desc->cycles);
   (this->*translators[desc->index & 0xFF])(opcode, desc);
 }
@@ -366,9 +378,13 @@ void CRecompiler::KeepOnlyPosition(uint32_t key) {
 }
 
 void CRecompiler::SnapshotRegMap(int8_t regMap[16]) const {
-  // No guest register is held in a host register until the register caches
-  // exist.
-  memset(regMap, -1, 16);
+  for (int n = 0; n < 16; ++n) regMap[n] = static_cast<int8_t>(CachedHostReg(n));
+}
+
+int CRecompiler::CachedHostReg(int rn) const {
+  if (!intCache) return -1;
+  const int host = intCache->GetHostReg(rn);
+  return host >= 0 && host < 8 ? host : -1;
 }
 
 void CRecompiler::EmitStoreFromSnapshot(const int8_t regMap[16]) {
@@ -376,8 +392,17 @@ void CRecompiler::EmitStoreFromSnapshot(const int8_t regMap[16]) {
     if (regMap[n] >= 0) MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
 }
 
-// The three services below act on the registers the integer cache holds;
-// until the register caches exist it holds none, and they emit nothing.
-void CRecompiler::EmitWriteBackDirty() {}
-void CRecompiler::SaveHostRegIfUsed(int reg) { (void)reg; }
-void CRecompiler::RestoreHostRegIfUsed(int reg) { (void)reg; }
+void CRecompiler::EmitWriteBackDirty() {
+  if (!intCache) return;
+  for (int host = 0; host < 8; ++host)
+    if (intCache->IsHostRegUsed(host) && intCache->IsHostRegDirty(host))
+      EmitStoreGuestReg(host, intCache->GetGuestOfHostReg(host));
+}
+
+void CRecompiler::SaveHostRegIfUsed(int reg) {
+  if (intCache && intCache->IsHostRegUsed(reg)) PushReg(reg);
+}
+
+void CRecompiler::RestoreHostRegIfUsed(int reg) {
+  if (intCache && intCache->IsHostRegUsed(reg)) PopReg(reg);
+}

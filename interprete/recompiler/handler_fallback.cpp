@@ -17,6 +17,11 @@
 // so the handler finds them there.  The handler moves pc as well, which the
 // compiled code ignores: it stores pc itself at every exit.
 //
+// Instructions that switch the general register bank (LDC to SR, RTE) swap
+// R0-R7 with the other bank inside the handler: before such a call every
+// changed cached register is stored, and after it every cached register is
+// reloaded, so the host registers follow the bank the guest now sees.
+//
 // For now every slot translates this way.  The branch slots add the end of
 // the block: their handlers compute the next pc (a delayed branch leaves it
 // in delayTarget for after its slot), and the block returns to the
@@ -25,6 +30,7 @@
 
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
+#include "recompiler/reg_cache.h"
 
 namespace {
 
@@ -43,6 +49,19 @@ constexpr int kBranchSlots[] = {
     112,  // rts
     143,  // rte
 };
+
+// The instructions whose handlers switch the register bank.
+constexpr int kBankSwitchSlots[] = {
+    116,  // ldc Rm,SR
+    123,  // ldc.l @Rm+,SR
+    143,  // rte
+};
+
+bool SwitchesRegisterBank(const TSh4OpDesc* desc) {
+  for (int slot : kBankSwitchSlots)
+    if ((desc->index & 0xFF) == slot) return true;
+  return false;
+}
 
 constexpr uint32_t kCyclesCharged = 0x1;
 constexpr uint32_t kEndedWithJump = 0x2;
@@ -74,12 +93,19 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
 
   // Host registers that receive a written guest register: they are reloaded
   // after the call, so they need not be kept across it.
+  const bool wholeFile = SwitchesRegisterBank(desc);
   uint32_t written = 0;
-  for (uint32_t n = 0; n < 16; ++n)
-    if (regMap[n] >= 0 && desc->WritesReg(n, opcode)) written |= 1u << regMap[n];
-  for (uint32_t n = 0; n < 16; ++n)
-    if (regMap[n] >= 0 && desc->ReadsReg(n, opcode))
-      MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+  for (uint32_t n = 0; n < 16; ++n) {
+    if (regMap[n] < 0) continue;
+    if (wholeFile || desc->WritesReg(n, opcode)) written |= 1u << regMap[n];
+  }
+  if (wholeFile) {
+    EmitWriteBackDirty();
+  } else {
+    for (uint32_t n = 0; n < 16; ++n)
+      if (regMap[n] >= 0 && desc->ReadsReg(n, opcode))
+        MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+  }
   const bool keepEcx = !(written & (1u << E_X86_ECX));
   const bool keepEdx = !(written & (1u << E_X86_EDX));
   if (keepEcx) PushReg(E_X86_ECX);
@@ -91,11 +117,14 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
   CallAbs(reinterpret_cast<uint32_t>(handler));
   if (keepEdx) PopReg(E_X86_EDX);
   if (keepEcx) PopReg(E_X86_ECX);
-  // The registers written come back from the CSh4 (and are changed in the
-  // cache's eyes: marking them dirty comes with the register caches).
-  for (uint32_t n = 0; n < 16; ++n)
-    if (regMap[n] >= 0 && desc->WritesReg(n, opcode))
-      MovRegMem(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+  // The registers written come back from the CSh4, changed in the cache's
+  // eyes.
+  for (uint32_t n = 0; n < 16; ++n) {
+    if (regMap[n] < 0 || !(wholeFile || desc->WritesReg(n, opcode))) continue;
+    MovRegMem(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
+    if (intCache && intCache->GetHostReg(static_cast<int>(n)) == regMap[n])
+      intCache->MarkDirty(static_cast<int>(n));
+  }
 }
 
 void CRecompiler::EmitBranchThroughHandler(uint32_t opcode, const TSh4OpDesc* desc) {
@@ -121,11 +150,21 @@ void CRecompiler::EmitBranchThroughHandler(uint32_t opcode, const TSh4OpDesc* de
     MovMemReg(1, E_X86_EAX, kModeAbsolute, Address(&sh4->pc));
     MovMemImm(0, kModeAbsolute, Address(&sh4->delayPending), 0);
   }
-  // Back to the dispatcher with the pc the handlers left; the cached
-  // registers are stored there once the register caches exist.
+  // Back to the dispatcher with the pc the handlers left.
   FlushPendingCycles();
   flags |= kCyclesCharged;
-  JmpToTarget(kCommonExitKey);
+  if (!lastBlock) {
+    // Blocks after this one are still translated with the cache's mapping
+    // (a loop's paths and back edges share it), so the registers are
+    // stored and stay mapped; a straight region's mapping ends here.
+    if (region && region->IsLoopRegion())
+      EmitWriteBackDirty();
+    else
+      intCache->FlushAll();
+    JmpToTarget(kCommonExitKey);
+  }
+  // In the last block the region's end code follows: the cached registers
+  // are stored there, then the common exit returns.
   flags |= kEndedWithJump;
   translationPc = branchPc + (delayed ? 4 : 2);
 }

@@ -5,6 +5,7 @@
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
 #include "recompiler/code_buffer.h"
+#include "recompiler/reg_cache.h"
 
 CRecompiler g_recompiler;
 CRecompiler* g_pRecompiler = nullptr;
@@ -30,7 +31,9 @@ CRecompiler::CRecompiler()
       resetRequested(0),
       compileCodeMargin(kCompileCodeMargin),
       largestCompile(0),
-      guestX87Control(0) {
+      guestX87Control(0),
+      dynamicIntCache(nullptr),
+      dynamicFpCache(nullptr) {
   for (TSh4Translator& t : translators) t = nullptr;
 }
 
@@ -43,8 +46,16 @@ int CRecompiler::Init(CSh4* cpu) {
   if (initialised) Teardown();
   sh4 = cpu;
   resetRequested = 0;
-  // The register caches (static and dynamic) are bound here once they exist;
-  // until then intCache and fpCache stay null.
+  // The dynamic caches serve straight regions; the static ones, bound to
+  // this object too, serve loop regions while they are compiled.
+  dynamicIntCache = new CDynamicRegCache;
+  dynamicIntCache->Init(this);
+  if (!dynamicFpCache) dynamicFpCache = new CDynamicFpRegCache;
+  dynamicFpCache->Init(this);
+  g_staticRegCache.Init(this);
+  g_staticFpRegCache.Init(this);
+  intCache = dynamicIntCache;
+  fpCache = dynamicFpCache;
 
   AttachBuffer(AllocateCodeMemory(kCodeBufferSize), kCodeCapacity);
   // The node buffer and the block map are allocated once and kept for the
@@ -68,8 +79,6 @@ int CRecompiler::Init(CSh4* cpu) {
   hostFpActive = 0;
   compileCodeMargin = kCompileCodeMargin;
   largestCompile = 0;
-  // The register caches are bound here once they exist; until then every
-  // guest register lives in the CSh4 between instructions.
   InstallTranslators();
   BuildDispatcher();
   initialised = 1;
@@ -80,6 +89,9 @@ void CRecompiler::AfterInit() {}
 
 void CRecompiler::Teardown() {
   if (!initialised) return;
+  delete dynamicIntCache;
+  dynamicIntCache = nullptr;
+  intCache = nullptr;
   FreeMappedMemory(codeBuffer, kCodeBufferSize);
   codeBuffer = nullptr;
   codeSize = 0;

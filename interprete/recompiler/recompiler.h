@@ -227,6 +227,50 @@ class CRecompiler : public CX86Emitter {
   void SaveHostRegIfUsed(int reg);
   void RestoreHostRegIfUsed(int reg);
 
+  // --- guest registers in host registers (reg_cache.cpp) ---
+  // MOV reg, [R(n)] / MOV [R(n)], reg.
+  void EmitLoadGuestReg(int host, int guest);
+  void EmitStoreGuestReg(int host, int guest);
+  // MOVSS xmm, [FR(n)] / MOVSS [FR(n)], xmm.
+  void EmitLoadGuestFr(int xmm, int fr);
+  void EmitStoreGuestFr(int xmm, int fr);
+
+  // --- guest memory accesses (memory_access.cpp) ---
+  // Each takes the x86 register `address` holding the guest address (EAX or
+  // a guest register's host register; it is copied to EAX first) and writes
+  // the direct shape or the page-table shape, as CanAccessRamDirectly
+  // decides.  Guest-register operands are in their cached host register or
+  // in R(n); a load into a cached register leaves it changed (the caller
+  // marks it dirty).  Byte and word loads sign-extend.
+  void EmitWrite8(int address, int rn);
+  void EmitWrite16(int address, int rn);
+  void EmitWrite32(int address, int rn);
+  void EmitRead8(int address, int rn);
+  void EmitRead16(int address, int rn);
+  void EmitRead32(int address, int rn);
+  // 32 bits between guest memory and the host dword at `field`.
+  void EmitRead32ToMem(int address, uint32_t field);
+  void EmitWrite32FromMem(int address, uint32_t field);
+  // 32 bits between guest memory and FR(fr).
+  void EmitReadFr(int address, int fr);
+  void EmitWriteFr(int address, int fr);
+  // Two dwords: guest address and address + 4 with field and field + 4.
+  void EmitRead64ToMem(int address, uint32_t field);
+  void EmitWrite64FromMem(int address, uint32_t field);
+  // FR(fr) at the address, FR(fr + 1) at address + 4.
+  void EmitReadFrPair(int address, int fr);
+  void EmitWriteFrPair(int address, int fr);
+  // True when the access of the instruction at translationPc (its
+  // descriptor, or the one fetched there when null) may go straight into
+  // system RAM: in an E_BLOCK_SYSTEM_MEM_ACCESS block, or through a
+  // verified loop pointer in the loop path.  Gives the offset mask and the
+  // host address of system RAM when asked.
+  bool CanAccessRamDirectly(const TSh4OpDesc* desc = nullptr, uint32_t* mask = nullptr,
+                            uint32_t* ramBase = nullptr);
+  // The call of the region handler whose tagged page-table entry is in EAX
+  // (a profiler block first notes that a handler was used).
+  void EmitHandlerCall();
+
   // --- translators ---
   // Fills the translator table: every slot runs through its interpreter
   // handler for now; the branch slots end their block after it.
@@ -285,6 +329,9 @@ class CRecompiler : public CX86Emitter {
   uint32_t largestCompile;
   // The guest's x87 word, kept by EnterHostFpCode for RestoreGuestFpControl.
   uint16_t guestX87Control;
+  // The two caches Init makes for straight regions.
+  CRegCache* dynamicIntCache;
+  CFpRegCache* dynamicFpCache;
 
  protected:
   // The buffer is full: the box, then the whole cache is discarded so that
@@ -299,6 +346,12 @@ class CRecompiler : public CX86Emitter {
   void EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t normalPathKey);
   // The code of an entry that holds no instruction: time passes, pc stays.
   void EmitUndecodableEntry();
+  // The shared core of the memory-access generators: one access of `bits`
+  // (8, 16, 32) between guest memory at the address in `address` and the
+  // operand (host register `host`, or the dword at `field` when host < 0).
+  void EmitMemoryAccess(bool load, uint32_t bits, int address, int host, uint32_t field);
+  // The x86 register of guest Rn in the integer cache, or -1.
+  int CachedHostReg(int rn) const;
 };
 
 extern CRecompiler g_recompiler;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "recompiler/recompiler.h"
+#include "recompiler/reg_cache.h"
 #include "support/guest_runner.h"
 #include "sh4/sh4.h"
 
@@ -49,3 +50,21 @@ class CRecompilerMachine : public CGuestMachine {
     return frames;
   }
 };
+
+// The host registers the integer cache hands out, in its order.
+const int kCacheRegs[6] = {E_X86_ECX, E_X86_EDX, E_X86_EBX, E_X86_EBP, E_X86_ESI, E_X86_EDI};
+
+// Starts a routine in the code buffer of g_recompiler: a node of `kind`, the
+// dynamic cache empty.  Returns the routine's code.
+inline uint8_t* BeginRoutine(TBlockKind kind) {
+  CRecompiler& r = g_recompiler;
+  r.FlushCodeCacheIfFull();
+  TBlockNode* node = r.AllocateBlockNode();
+  node->kind = kind;
+  r.loopMode = 0;
+  r.region = nullptr;
+  r.intCache = r.dynamicIntCache;
+  r.intCache->BeginRegion(nullptr, 0);
+  r.labelMap.clear();
+  return r.codeBuffer + node->codeOffset;
+}
