@@ -37,55 +37,23 @@ constexpr uint32_t kSingleOne = 0x3F800000;
 // Single precision: computed at the current precision, rounded to single by
 // the store with the current rounding control.
 
-inline uint32_t AddSingle(uint32_t a, uint32_t b) {
-  uint32_t r;
-  __asm__ __volatile__(
-      "flds %1\n\t"
-      "fadds %2\n\t"
-      "fstps %0"
-      : "=m"(r)
-      : "m"(a), "m"(b)
-      : "st");
-  return r;
-}
+// a <op> b: loaded exactly, computed at the current precision, rounded to
+// single by the store.
+#define X87_SINGLE_BINARY(name, insn)                                 \
+  inline uint32_t name(uint32_t a, uint32_t b) {                      \
+    uint32_t r;                                                       \
+    __asm__ __volatile__("flds %1\n\t" insn " %2\n\tfstps %0"         \
+                         : "=m"(r)                                    \
+                         : "m"(a), "m"(b)                             \
+                         : "st");                                     \
+    return r;                                                         \
+  }
 
-// a - b
-inline uint32_t SubSingle(uint32_t a, uint32_t b) {
-  uint32_t r;
-  __asm__ __volatile__(
-      "flds %1\n\t"
-      "fsubs %2\n\t"
-      "fstps %0"
-      : "=m"(r)
-      : "m"(a), "m"(b)
-      : "st");
-  return r;
-}
-
-inline uint32_t MulSingle(uint32_t a, uint32_t b) {
-  uint32_t r;
-  __asm__ __volatile__(
-      "flds %1\n\t"
-      "fmuls %2\n\t"
-      "fstps %0"
-      : "=m"(r)
-      : "m"(a), "m"(b)
-      : "st");
-  return r;
-}
-
-// a / b
-inline uint32_t DivSingle(uint32_t a, uint32_t b) {
-  uint32_t r;
-  __asm__ __volatile__(
-      "flds %1\n\t"
-      "fdivs %2\n\t"
-      "fstps %0"
-      : "=m"(r)
-      : "m"(a), "m"(b)
-      : "st");
-  return r;
-}
+X87_SINGLE_BINARY(AddSingle, "fadds")  // a + b
+X87_SINGLE_BINARY(SubSingle, "fsubs")  // a - b
+X87_SINGLE_BINARY(MulSingle, "fmuls")  // a * b
+X87_SINGLE_BINARY(DivSingle, "fdivs")  // a / b
+#undef X87_SINGLE_BINARY
 
 // m * f0 + n, one rounding to single at the store.
 inline uint32_t MacSingle(uint32_t m, uint32_t f0, uint32_t n) {
@@ -292,60 +260,38 @@ inline int64_t TruncateToInt64(const void* value, bool isDouble) {
 
 enum TDoubleOp { E_DOUBLE_ADD, E_DOUBLE_SUB, E_DOUBLE_MUL, E_DOUBLE_DIV };
 
-inline uint64_t ArithDouble(TDoubleOp op, uint64_t a, uint64_t b) {
-  const uint16_t old = GetX87Control();
-  const uint16_t p53 =
-      static_cast<uint16_t>((old & ~kPrecisionMask) | kPrecision53);
-  const uint16_t deflt = kX87DefaultControl;
-  uint64_t r;
-  switch (op) {
-    case E_DOUBLE_ADD:
-      __asm__ __volatile__(
-          "fldcw %[p53]\n\t"
-          "fldl %[a]\n\t"
-          "faddl %[b]\n\t"
-          "fstpl %[r]\n\t"
-          "fldcw %[def]"
-          : [r] "=m"(r)
-          : [p53] "m"(p53), [def] "m"(deflt), [a] "m"(a), [b] "m"(b)
-          : "st");
-      break;
-    case E_DOUBLE_SUB:
-      __asm__ __volatile__(
-          "fldcw %[p53]\n\t"
-          "fldl %[a]\n\t"
-          "fsubl %[b]\n\t"
-          "fstpl %[r]\n\t"
-          "fldcw %[def]"
-          : [r] "=m"(r)
-          : [p53] "m"(p53), [def] "m"(deflt), [a] "m"(a), [b] "m"(b)
-          : "st");
-      break;
-    case E_DOUBLE_MUL:
-      __asm__ __volatile__(
-          "fldcw %[p53]\n\t"
-          "fldl %[a]\n\t"
-          "fmull %[b]\n\t"
-          "fstpl %[r]\n\t"
-          "fldcw %[def]"
-          : [r] "=m"(r)
-          : [p53] "m"(p53), [def] "m"(deflt), [a] "m"(a), [b] "m"(b)
-          : "st");
-      break;
-    case E_DOUBLE_DIV:
-    default:
-      __asm__ __volatile__(
-          "fldcw %[p53]\n\t"
-          "fldl %[a]\n\t"
-          "fdivl %[b]\n\t"
-          "fstpl %[r]\n\t"
-          "fldcw %[def]"
-          : [r] "=m"(r)
-          : [p53] "m"(p53), [def] "m"(deflt), [a] "m"(a), [b] "m"(b)
-          : "st");
-      break;
+// a <op> b at 53-bit precision with the current rounding control, then the
+// default control word.
+#define X87_DOUBLE_BINARY(name, insn)                                         \
+  inline uint64_t name(uint64_t a, uint64_t b) {                              \
+    const uint16_t old = GetX87Control();                                     \
+    const uint16_t p53 =                                                      \
+        static_cast<uint16_t>((old & ~kPrecisionMask) | kPrecision53);        \
+    const uint16_t deflt = kX87DefaultControl;                                \
+    uint64_t r;                                                               \
+    __asm__ __volatile__("fldcw %[p53]\n\tfldl %[a]\n\t" insn                \
+                         " %[b]\n\tfstpl %[r]\n\tfldcw %[def]"                 \
+                         : [r] "=m"(r)                                        \
+                         : [p53] "m"(p53), [def] "m"(deflt), [a] "m"(a),      \
+                           [b] "m"(b)                                         \
+                         : "st");                                             \
+    return r;                                                                 \
   }
-  return r;
+
+X87_DOUBLE_BINARY(AddDouble, "faddl")
+X87_DOUBLE_BINARY(SubDouble, "fsubl")
+X87_DOUBLE_BINARY(MulDouble, "fmull")
+X87_DOUBLE_BINARY(DivDouble, "fdivl")
+#undef X87_DOUBLE_BINARY
+
+inline uint64_t ArithDouble(TDoubleOp op, uint64_t a, uint64_t b) {
+  switch (op) {
+    case E_DOUBLE_ADD: return AddDouble(a, b);
+    case E_DOUBLE_SUB: return SubDouble(a, b);
+    case E_DOUBLE_MUL: return MulDouble(a, b);
+    case E_DOUBLE_DIV:
+    default: return DivDouble(a, b);
+  }
 }
 
 // Square root of a double, under the same control-word rules as ArithDouble.
