@@ -49,5 +49,9 @@ uint8_t* VramPointer(uint32_t address) {
 uint8_t* CodePointer(uint32_t address) {
   uint32_t a = Physical(address);
   if (a < kSystemRomSize) return g_systemRom + a;
+  // The ROM's second image at 0xA1000000 runs code too (the page tables map
+  // it to the ROM's handlers).
+  if (a >= 0x01000000 && a < 0x01000000 + kSystemRomSize)
+    return g_systemRom + (a & (kSystemRomSize - 1));
   return RamPointer(address);
 }

@@ -202,6 +202,10 @@ TEST(RegionHandlers, PointerFunctions) {
 
   EXPECT_EQ(CodePointer(0xA0000100), g_systemRom + 0x100);
   EXPECT_EQ(CodePointer(0x80001000), g_systemRom + 0x1000);
+  // The ROM mirror that the page tables map at 0xA1000000.
+  EXPECT_EQ(CodePointer(0xA1000010), g_systemRom + 0x10);
+  EXPECT_EQ(CodePointer(0xA11FFFFE), g_systemRom + 0x1FFFFE);
+  EXPECT_EQ(CodePointer(0xA1200000), nullptr);
   EXPECT_EQ(CodePointer(0x8C010000), g_ram + 0x10000);
   EXPECT_EQ(CodePointer(0xAD010000), g_ram + 0x10000);  // RAM mirror
   // No code lives anywhere else: null, never a pointer past the memories.
