@@ -44,6 +44,7 @@ enum : uint32_t {
   E_LABEL_LOOKED_UP = 5,   // L5: EAX = the entry
   E_LABEL_CALL_BLOCK = 6,  // L6: EAX = the block's code
   E_LABEL_FRAME_TEST = 7,  // L7: the frame's end is tested
+  E_LABEL_COMPILE = 8,     // L8: the block is compiled
 };
 
 uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
@@ -107,18 +108,23 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.CallAbs(targets.checkInterrupts);
   e.MovMemImm(0, kModeAbsolute, Address(&c->irqPending), 0);
 
-  // L3: the block-map index of pc (see CRecompiler::BlockMapIndex).
+  // L3: the block-map index of pc (see CRecompiler::BlockMapIndex).  An
+  // odd pc shares its slot with the even address before it, whose block is
+  // not its code: the bit the SHR shifts out (CF) sends it to the compile,
+  // which runs a block of its own without entering it.
   e.DefineLabel(E_LABEL_LOOKUP);
   e.MovRegMem(1, E_X86_EAX, kModeAbsolute, Address(&c->pc));
   e.AndRegImm(1, E_X86_EAX, 0x1CFFFFFF);
   e.CmpRegImm(1, E_X86_EAX, 0x200000);
   e.JccToLabel(E_CC_AE, E_LABEL_RAM_SLOT);
   e.ShrRegImm(1, E_X86_EAX, 1);
+  e.JccToLabel(E_CC_B, E_LABEL_COMPILE);
   e.MovRegScaledIndex(E_X86_EAX, E_X86_EAX, Address(blockMap));
   e.JmpToLabel(E_LABEL_LOOKED_UP);
   e.DefineLabel(E_LABEL_RAM_SLOT);
   e.AndRegImm(1, E_X86_EAX, 0x03FFFFFF);
   e.ShrRegImm(1, E_X86_EAX, 1);
+  e.JccToLabel(E_CC_B, E_LABEL_COMPILE);
   e.AddRegImm(1, E_X86_EAX, 0x100000);
   e.MovRegScaledIndex(E_X86_EAX, E_X86_EAX, Address(blockMap));
 
@@ -126,6 +132,7 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.DefineLabel(E_LABEL_LOOKED_UP);
   e.TestRegReg(1, E_X86_EAX, E_X86_EAX);
   e.JccToLabel(E_CC_NE, E_LABEL_CALL_BLOCK);
+  e.DefineLabel(E_LABEL_COMPILE);
   e.MovRegImm(1, E_X86_EDX, Address(this));
   e.MovRegImm(1, E_X86_ECX, E_BLOCK_PROFILER);
   e.CallAbs(targets.compileBlockThunk);

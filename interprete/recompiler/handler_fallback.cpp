@@ -68,6 +68,13 @@ constexpr uint32_t kEndedWithJump = 0x2;
 
 uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
 
+// The guest registers the handler writes.  The GBR loads and MOVA write R0
+// with the output flag alone, which the descriptor's query does not report:
+// a host register holding R0 must be reloaded after them all the same.
+bool HandlerWritesReg(const TSh4OpDesc* desc, uint32_t n, uint32_t opcode) {
+  return desc->WritesReg(n, opcode) || (n == 0 && (desc->flags & E_OP_R0_WRITE));
+}
+
 }  // namespace
 
 void CRecompiler::InstallTranslators() {
@@ -97,7 +104,7 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
   uint32_t written = 0;
   for (uint32_t n = 0; n < 16; ++n) {
     if (regMap[n] < 0) continue;
-    if (wholeFile || desc->WritesReg(n, opcode)) written |= 1u << regMap[n];
+    if (wholeFile || HandlerWritesReg(desc, n, opcode)) written |= 1u << regMap[n];
   }
   if (wholeFile) {
     EmitWriteBackDirty();
@@ -120,7 +127,7 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
   // The registers written come back from the CSh4, changed in the cache's
   // eyes.
   for (uint32_t n = 0; n < 16; ++n) {
-    if (regMap[n] < 0 || !(wholeFile || desc->WritesReg(n, opcode))) continue;
+    if (regMap[n] < 0 || !(wholeFile || HandlerWritesReg(desc, n, opcode))) continue;
     MovRegMem(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
     if (intCache && intCache->GetHostReg(static_cast<int>(n)) == regMap[n])
       intCache->MarkDirty(static_cast<int>(n));

@@ -320,6 +320,43 @@ TEST(BlockUndecodable, JumpsIntoNothing) {
   EXPECT_EQ(m.cpu->pc, even + 2);
 }
 
+// The other order: the even address's block exists when the guest jumps to
+// the odd one.  The dispatcher's lookup must not hand it the even block (it
+// would run instructions the guest never jumped to); the odd pc stalls as
+// above, in system RAM as in the system ROM.
+TEST(BlockUndecodable, OddPcNeverRunsTheEvenBlock) {
+  struct {
+    const char* what;
+    uint32_t even;
+  } const table[] = {
+      {"system RAM", kPc + 0x300},
+      {"system ROM", 0xA0000100},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    CRecompilerMachine m;
+    if ((t.even & 0x1CFFFFFF) < 0x200000) {
+      const uint16_t op = AddImm(1, 1);
+      memcpy(g_systemRom + (t.even & 0x1FFFFE), &op, 2);
+    } else {
+      m.LoadCode(t.even, {AddImm(1, 1)});
+    }
+    m.cpu->r[1] = 0;
+    m.cpu->pc = t.even;
+    g_recompiler.Run();
+    ASSERT_EQ(m.cpu->r[1], 1u);
+    uint8_t* evenCode = g_recompiler.LookupBlock(t.even);
+    ASSERT_NE(evenCode, nullptr);
+
+    m.cpu->pc = t.even + 1;
+    g_recompiler.Run();
+    EXPECT_EQ(m.cpu->r[1], 1u);
+    EXPECT_EQ(m.cpu->pc, t.even + 1);
+    EXPECT_EQ(g_recompiler.LookupBlock(t.even), evenCode);
+    if ((t.even & 0x1CFFFFFF) < 0x200000) memset(g_systemRom + (t.even & 0x1FFFFE), 0, 2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The handler fallback
 
@@ -438,6 +475,59 @@ TEST(HandlerFallback, RegistersAroundTheCall) {
     EXPECT_EQ(m.cpu->r[3], t.wantR3);
     EXPECT_EQ(m.cpu->pc, kPc + 2);  // the handler ran at the address given
   }
+}
+
+// The GBR loads and MOVA write R0 although their descriptors name no R0
+// operand: a host register holding R0 must come back with the handler's
+// value (and the CSh4 keep it), or the stale value is used and stored later.
+TEST(HandlerFallback, ImplicitR0OutputsAreReloaded) {
+  struct {
+    const char* what;
+    uint16_t opcode;
+    int8_t host;  // host register of R0
+    uint32_t want;
+  } const table[] = {
+      {"mova @(1,pc),r0 in ECX", 0xC701, E_X86_ECX, kPc + 8},
+      {"mova @(1,pc),r0 in ESI", 0xC701, E_X86_ESI, kPc + 8},
+      {"mov.l @(0,gbr),r0 in EDX", 0xC600, E_X86_EDX, 0xCAFEF00D},
+      {"mov.w @(2,gbr),r0 in EBX", 0xC502, E_X86_EBX, 0xFFFFBEEF},
+      {"mov.b @(7,gbr),r0 in EDI", 0xC407, E_X86_EDI, 0xFFFFFF80},
+  };
+  static uint32_t result;
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    CRecompilerMachine m;
+    CRecompiler& r = g_recompiler;
+    memcpy(RamPointer(0x8C100000), "\x0D\xF0\xFE\xCA\xEF\xBE\x00\x80", 8);
+    m.cpu->gbr = 0x8C100000;
+    m.cpu->r[0] = 0xDEAD0000;  // the held register's memory word is stale
+    int8_t regMap[16];
+    memset(regMap, -1, sizeof regMap);
+    regMap[0] = t.host;
+    TBlockNode* node = r.AllocateBlockNode();
+    r.MovRegImm(1, t.host, 0x5E000000);
+    r.translationPc = kPc;
+    r.EmitHandlerCall(t.opcode, m.cpu->GetDescriptor(t.opcode), regMap);
+    r.MovMemReg(1, t.host, kModeAbsolute, Address(&result));
+    r.Ret();
+    CallBlockWithEax(r.codeBuffer + node->codeOffset);
+    EXPECT_EQ(result, t.want);
+    EXPECT_EQ(m.cpu->r[0], t.want);
+  }
+}
+
+// The same in a loop region, whose static cache holds R0 from the entry and
+// stores it at every exit: mova; cmp/eq #0x55,r0; bf back.
+TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
+  CRecompilerMachine m;
+  m.LoadCode(kPc, {0xC701, 0x8855, Bf(kPc + 4, kPc), kNop});
+  m.cpu->r[0] = 0x12345678;
+  m.RunBlockAt(kPc);
+  const uint8_t* code = g_recompiler.LookupBlock(kPc);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(NodeOf(code)->flags & 1, 1u);
+  EXPECT_EQ(m.cpu->r[0], kPc + 8);
+  EXPECT_EQ(m.cpu->pc, kPc);  // R0 is not 0x55: BF taken
 }
 
 // Every slot has a translator: the handler call, the branches' with the end
