@@ -51,12 +51,9 @@ void PrintUsage(const char* path) {
 }
 
 // One emulated frame: guest code runs until the frame is complete.  A write
-// to write-watched memory is resolved by the process's SIGSEGV handler; the
-// host's floating-point control words are back afterwards.
-void RunEmulationSlice() {
-  g_pRecompiler->Run();
-  CRecompiler::RestoreHostFpControl();
-}
+// to write-watched memory is resolved by the process's SIGSEGV handler.  Run
+// puts the host's floating-point control words back before it returns.
+void RunEmulationSlice() { g_pRecompiler->Run(); }
 
 bool SwitchOn(const char* name) {
   const char* v = getenv(name);
