@@ -316,63 +316,40 @@ inline uint64_t SqrtDouble(uint64_t a) {
 // ---------------------------------------------------------------------------
 // Comparisons (exact; an unordered pair is neither equal nor greater).
 
-inline bool EqualSingle(uint32_t a, uint32_t b) {
-  uint8_t zero, parity;
-  __asm__ __volatile__(
-      "flds %3\n\t"
-      "flds %2\n\t"  // st0 = a, st1 = b
-      "fucomip %%st(1), %%st\n\t"
-      "fstp %%st(0)\n\t"
-      "sete %0\n\t"
-      "setp %1"
-      : "=q"(zero), "=q"(parity)
-      : "m"(a), "m"(b)
-      : "st", "st(1)", "cc");
-  return zero && !parity;
-}
+// a == b: ZF set and PF clear (an unordered pair sets both).
+#define X87_EQUAL(name, type, load)                                    \
+  inline bool name(type a, type b) {                                   \
+    uint8_t zero, parity;                                              \
+    __asm__ __volatile__(load " %3\n\t" load " %2\n\t" /* st0 = a */   \
+                         "fucomip %%st(1), %%st\n\t"                   \
+                         "fstp %%st(0)\n\t"                            \
+                         "sete %0\n\t"                                 \
+                         "setp %1"                                     \
+                         : "=q"(zero), "=q"(parity)                    \
+                         : "m"(a), "m"(b)                              \
+                         : "st", "st(1)", "cc");                       \
+    return zero && !parity;                                            \
+  }
 
-// a > b
-inline bool GreaterSingle(uint32_t a, uint32_t b) {
-  uint8_t above;
-  __asm__ __volatile__(
-      "flds %2\n\t"
-      "flds %1\n\t"  // st0 = a, st1 = b
-      "fucomip %%st(1), %%st\n\t"
-      "fstp %%st(0)\n\t"
-      "seta %0"  // CF = ZF = 0; unordered sets both
-      : "=q"(above)
-      : "m"(a), "m"(b)
-      : "st", "st(1)", "cc");
-  return above != 0;
-}
+// a > b: CF and ZF clear (an unordered pair sets both).
+#define X87_GREATER(name, type, load)                                  \
+  inline bool name(type a, type b) {                                   \
+    uint8_t above;                                                     \
+    __asm__ __volatile__(load " %2\n\t" load " %1\n\t" /* st0 = a */   \
+                         "fucomip %%st(1), %%st\n\t"                   \
+                         "fstp %%st(0)\n\t"                            \
+                         "seta %0"                                     \
+                         : "=q"(above)                                 \
+                         : "m"(a), "m"(b)                              \
+                         : "st", "st(1)", "cc");                       \
+    return above != 0;                                                 \
+  }
 
-inline bool EqualDouble(uint64_t a, uint64_t b) {
-  uint8_t zero, parity;
-  __asm__ __volatile__(
-      "fldl %3\n\t"
-      "fldl %2\n\t"
-      "fucomip %%st(1), %%st\n\t"
-      "fstp %%st(0)\n\t"
-      "sete %0\n\t"
-      "setp %1"
-      : "=q"(zero), "=q"(parity)
-      : "m"(a), "m"(b)
-      : "st", "st(1)", "cc");
-  return zero && !parity;
-}
-
-inline bool GreaterDouble(uint64_t a, uint64_t b) {
-  uint8_t above;
-  __asm__ __volatile__(
-      "fldl %2\n\t"
-      "fldl %1\n\t"
-      "fucomip %%st(1), %%st\n\t"
-      "fstp %%st(0)\n\t"
-      "seta %0"
-      : "=q"(above)
-      : "m"(a), "m"(b)
-      : "st", "st(1)", "cc");
-  return above != 0;
-}
+X87_EQUAL(EqualSingle, uint32_t, "flds")
+X87_GREATER(GreaterSingle, uint32_t, "flds")
+X87_EQUAL(EqualDouble, uint64_t, "fldl")
+X87_GREATER(GreaterDouble, uint64_t, "fldl")
+#undef X87_EQUAL
+#undef X87_GREATER
 
 }  // namespace Sh4X87
