@@ -58,6 +58,30 @@ bool Crossed(TRasterEdge edge, uint32_t line, uint32_t threshold) {
   return true;
 }
 
+// A guest dword write to the status and mask words, already stored.
+void WriteStatusOrMask(uint32_t reg, uint32_t value, uint32_t old) {
+  uint32_t cleared;
+  switch (reg) {
+    case kAsicStatus0:
+    case kAsicStatus2:
+      cleared = value;
+      break;
+    // The guest can clear only the drive's and the sound chip's bits of
+    // word 1.
+    case kAsicStatus1:
+      cleared = value & 3;
+      break;
+    default:
+      return;  // a mask word keeps what was written
+  }
+  Store32(HWRegisters::ShadowPointer(reg), old & ~cleared);
+}
+
+const HWRegisters::TDeviceCallbacks kStatusAndMaskWords = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, WriteStatusOrMask};
+
+constexpr uint32_t kAsicLastMaskWord = kAsicMaskLevel6 + 8;
+
 // Level 6 first, then 4, then 2; within a level, status words 0, 1, 2.
 bool OfferLevel(uint32_t maskBase, uint32_t code) {
   for (uint32_t i = 0; i < 3; ++i) {
@@ -137,4 +161,9 @@ void ResetRasterFlags() {
 
 void ResetVBlankInt() {
   Store32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
+}
+
+void RegisterAsicInterruptRegisters() {
+  HWRegisters::RegisterDevice(kAsicStatus0, kAsicLastMaskWord,
+                              &kStatusAndMaskWords);
 }

@@ -5,7 +5,8 @@
 // and 2), and offers the highest unmasked level to the SH-4 once per time
 // slice.  The same tick derives the current video line from the CPU's cycle
 // count and raises the blanking interrupts.  All state lives in the
-// system-bus register store.
+// system-bus register store; the status and mask words are this code's
+// registers of the block.
 #pragma once
 #include <cstdint>
 
@@ -78,3 +79,10 @@ void ResetRasterFlags();
 
 // 0x5F80CC = its reset value.
 void ResetVBlankInt();
+
+// Takes the status and mask words (0x5F6900-0x5F6938) in the system-bus
+// register block: a guest dword write to a status word clears the bits
+// written as 1 (word 1 only its bits 0 and 1, the drive's and the sound
+// chip's); the mask words stay plain storage.  Called when the machine is
+// built; the registration survives HWRegisters::Reset.
+void RegisterAsicInterruptRegisters();

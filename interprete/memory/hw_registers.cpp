@@ -1,5 +1,6 @@
 #include "memory/hw_registers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "memory/asic_interrupts.h"
@@ -11,13 +12,10 @@ uint8_t g_hwRegShadow[kHwRegSize + kHwRegPadding];
 
 namespace {
 
-// Registers with behaviour of their own (physical addresses).
+// Registers the block answers for itself (physical addresses).
 enum : uint32_t {
-  kCh2DmaStart = 0x5F6808,
-  kSortDmaStart = 0x5F6820,
   kIdentity6880 = 0x5F6880,
   kToggle688C = 0x5F688C,
-  kCpuReset = 0x5F6890,
   kIdentity689C = 0x5F689C,
   kMapleDmaStart = 0x5F6C18,
   kGdromDataPort = 0x5F7080,
@@ -26,17 +24,18 @@ enum : uint32_t {
   kGdromDmaStatus = 0x5F7418,
   kPvrId = 0x5F8000,
   kPvrRevision = 0x5F8004,
-  kTaSoftReset = 0x5F8008,
-  kStartRender = 0x5F8014,
-  kDisplayAddress = 0x5F8050,
-  kTaOlBase = 0x5F8124,
   kTaIspBase = 0x5F8128,
   kTaOlPointer = 0x5F8134,
   kTaIspPointer = 0x5F8138,
   kTaListInit = 0x5F8144,
-  kTaListCont = 0x5F8160,
   kPaletteRam = 0x5F9000,
 };
+
+constexpr uint32_t kRegisterCount = kHwRegSize / 4;
+
+// The owner of every dword register, by (offset >> 2); null: the block's own
+// behaviour.  Zero-initialised storage, so no constructor order matters.
+const HWRegisters::TDeviceCallbacks* g_devices[kRegisterCount];
 
 // Flips on every dword read of 0x5F688C; a boot ROM loop waits for it to
 // change.  Survives Reset.
@@ -53,10 +52,6 @@ inline uint32_t Load32(const uint8_t* r) {
 }
 inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
 inline uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
-
-void ShowSortDmaBox(const char* caption, const char* text) {
-  ShowMessageBox(caption, text, E_MESSAGE_INFO);
-}
 
 // Dword reads that do not answer the stored value.
 uint32_t ReadDwordValue(uint32_t p) {
@@ -85,11 +80,23 @@ uint32_t ReadDwordValue(uint32_t p) {
   return Load32(Store(p));
 }
 
+// Only for addresses inside the block.
+inline const HWRegisters::TDeviceCallbacks* Device(uint32_t p) {
+  return g_devices[(p - kHwRegBase) >> 2];
+}
+
+// The device's callback of one width for p, or null (p outside the block,
+// no device, or the device leaves that width to the block).
+template <typename F>
+inline F Callback(uint32_t p, F HWRegisters::TDeviceCallbacks::*member) {
+  if (!InBlock(p)) return nullptr;
+  const HWRegisters::TDeviceCallbacks* d = Device(p);
+  return d ? d->*member : nullptr;
+}
+
 }  // namespace
 
 namespace HWRegisters {
-
-void (*g_messageBoxHook)(const char* caption, const char* text) = ShowSortDmaBox;
 
 uint8_t* ShadowPointer(uint32_t address) {
   uint32_t p = Physical(address);
@@ -123,34 +130,82 @@ void Reset() {
   // The renderer and the GD-ROM drive are reset here once they exist.
 }
 
+namespace {
+
+// Slot range of first..last, or false when it is not a range of the block.
+bool Slots(uint32_t first, uint32_t last, uint32_t* from, uint32_t* to) {
+  uint32_t a = Physical(first), b = Physical(last);
+  if (!InBlock(a) || !InBlock(b) || a > b) return false;
+  *from = (a - kHwRegBase) >> 2;
+  *to = (b - kHwRegBase) >> 2;
+  return true;
+}
+
+[[noreturn]] void BadRegistration(const char* what, uint32_t address) {
+  char text[120];
+  snprintf(text, sizeof text, "system-bus registers: %s at %08X", what,
+           address);
+  FatalError(text);
+}
+
+}  // namespace
+
+void RegisterDevice(uint32_t first, uint32_t last,
+                    const TDeviceCallbacks* device) {
+  uint32_t from, to;
+  if (!device || !Slots(first, last, &from, &to))
+    BadRegistration("bad device range", first);
+  // All or nothing: check the whole range before taking any of it.
+  for (uint32_t k = from; k <= to; ++k)
+    if (g_devices[k] && g_devices[k] != device)
+      BadRegistration("register claimed twice", kHwRegBase + 4 * k);
+  for (uint32_t k = from; k <= to; ++k) g_devices[k] = device;
+}
+
+void UnregisterDevice(uint32_t first, uint32_t last) {
+  uint32_t from, to;
+  if (!Slots(first, last, &from, &to)) return;
+  for (uint32_t k = from; k <= to; ++k) g_devices[k] = nullptr;
+}
+
+const TDeviceCallbacks* DeviceAt(uint32_t address) {
+  uint32_t p = Physical(address);
+  return InBlock(p) ? Device(p) : nullptr;
+}
+
 MEMORY_READ_HANDLER(ReadByte) {
   // Only the GD-ROM drive's task file is read by bytes (0x5F7018 alternate
   // status, 0x5F7084 error, 0x5F7088 interrupt reason, 0x5F708C sector
   // number, 0x5F7090 and 0x5F7094 byte count, 0x5F7098 drive select,
-  // 0x5F709C status); any other register answers all ones, so a status word
-  // read by bytes shows 0xFF.  The drive is not built yet: nothing answers on
-  // its task file either, which reads as an empty bus.
-  uint32_t value = 0xFF;
+  // 0x5F709C status), through the drive's callbacks; any other register
+  // answers all ones, so a status word read by bytes shows 0xFF.  The store
+  // is not read.
+  uint32_t p = Physical(address);
+  auto read = Callback(p, &TDeviceCallbacks::readByte);
+  uint32_t value = read ? read(p) : 0xFF;
   LogPrintf("WARNING_L1::HWRegisters::ReadByte (%x)[%08X] at %8x", value,
             address, Pc());
   return value;
 }
 
 MEMORY_READ_HANDLER(ReadWord) {
-  if (Physical(address) == kGdromDataPort) {
-    // The drive's data port; with no drive built the bus reads all ones.
-    uint32_t value = 0xFFFF;
+  // Only the drive's data port is read by words; with no device answering,
+  // the bus reads all ones.
+  uint32_t p = Physical(address);
+  auto read = Callback(p, &TDeviceCallbacks::readWord);
+  uint32_t value = read ? read(p) : 0xFFFF;
+  if (p == kGdromDataPort)
     LogPrintf("INFO::GDROM_DATA::ReadWord (%x)[%08X] at %8x", value, address,
               Pc());
-    return value;
-  }
-  LogPrintf("WARNING_L1::HWRegisters::ReadWord at %08X", address);
-  return 0xFFFF;
+  else
+    LogPrintf("WARNING_L1::HWRegisters::ReadWord at %08X", address);
+  return value;
 }
 
 MEMORY_READ_HANDLER(ReadDword) {
   uint32_t p = Physical(address);
-  uint32_t value = InBlock(p) ? ReadDwordValue(p) : 0;
+  auto read = (p & 3) ? nullptr : Callback(p, &TDeviceCallbacks::readDword);
+  uint32_t value = read ? read(p) : InBlock(p) ? ReadDwordValue(p) : 0;
   LogPrintf("WARNING_L1::HWRegisters::ReadDword (%x)at %08X at %08x", value,
             address, Pc());
   return value;
@@ -163,21 +218,25 @@ MEMORY_WRITE_HANDLER(WriteByte) {
   // The task-file registers (0x5F7018 device control, 0x5F7084 features,
   // 0x5F7088 sector count, 0x5F708C sector number, 0x5F7090 and 0x5F7094
   // byte count, 0x5F7098 drive select, 0x5F709C command) pass the byte on to
-  // the GD-ROM drive once it exists.
+  // the GD-ROM drive's callbacks.
+  if (auto write = Callback(p, &TDeviceCallbacks::writeByte))
+    write(p, value & 0xFF);
   LogPrintf("WARNING_L1::HWRegisters::WriteByte %02X at %08X", value & 0xFF,
             address);
 }
 
 MEMORY_WRITE_HANDLER(WriteWord) {
-  if (Physical(address) == kGdromDataPort) {
-    // The drive's data port takes the word once the drive exists.
+  // Words are never stored: the drive's data port takes them through its
+  // callbacks, and every word no device takes is dropped.
+  uint32_t p = Physical(address);
+  if (auto write = Callback(p, &TDeviceCallbacks::writeWord))
+    write(p, value & 0xFFFF);
+  if (p == kGdromDataPort)
     LogPrintf("INFO::GDROM_DATA::WriteWord %02X -> [%08X] at %8x",
               value & 0xFFFF, address, Pc());
-    return;
-  }
-  // Every other word write is dropped.
-  LogPrintf("WARNING_L1::HWRegisters::WriteWord %02X -> [%08X] at %8x",
-            value & 0xFFFF, address, Pc());
+  else
+    LogPrintf("WARNING_L1::HWRegisters::WriteWord %02X -> [%08X] at %8x",
+              value & 0xFFFF, address, Pc());
 }
 
 MEMORY_WRITE_HANDLER(WriteLong) {
@@ -187,38 +246,17 @@ MEMORY_WRITE_HANDLER(WriteLong) {
     uint8_t* r = Store(p);
     uint32_t old = Load32(r);
     Store32(r, value);
-    switch (p) {
-      // Interrupt status words: writing 1 clears a bit.  Only the two low
-      // bits of word 1 (drive and sound chip) can be cleared by the guest.
-      case kAsicStatus0:
-      case kAsicStatus2:
-        Store32(r, old & ~value);
-        break;
-      case kAsicStatus1:
-        Store32(r, old & ~(value & 3));
-        break;
-      // The sort-DMA engine is not emulated: the user is told, and no
-      // transfer is made and no interrupt raised.
-      case kSortDmaStart:
-        if (value & 1) g_messageBoxHook("sort dma", "brevoss");
-        break;
-      // The GD-ROM DMA registers are traced twice.
-      case kGdromDmaEnable:
-      case kGdromDmaStart:
-      case kGdromDmaStatus:
-        LogPrintf("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X",
-                  value, address, Pc());
-        break;
-      // Channel-2 DMA (kCh2DmaStart), the CPU reset request (kCpuReset,
-      // 0x7611), Maple DMA (kMapleDmaStart), the GD-ROM DMA start, the G2 DMA
-      // channels (0x5F7814 + 32n, 0x5F7818 + 32n), the tile accelerator
-      // (kTaSoftReset, kTaListInit, kTaListCont), the start of a render
-      // (kStartRender) and the display address (kDisplayAddress) act through
-      // their devices once those exist; until then the value is only
-      // stored.
-      default:
-        break;
-    }
+    // The GD-ROM DMA registers are traced twice, the first time before
+    // their effect.
+    if (p == kGdromDmaEnable || p == kGdromDmaStart || p == kGdromDmaStatus)
+      LogPrintf("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X",
+                value, address, Pc());
+    // The effects of the channel-2, Maple, GD-ROM and G2 DMA starts, the CPU
+    // reset request (0x5F6890 = 0x7611), the tile accelerator and the
+    // renderer come with their devices' registrations; until then those
+    // registers only keep the value.
+    if (auto write = (p & 3) ? nullptr : Callback(p, &TDeviceCallbacks::writeDword))
+      write(p, value, old);
   }
   LogPrintf("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X", value,
             address, Pc());

@@ -3,11 +3,12 @@
 //
 // Most registers are plain storage in g_hwRegShadow, which the other devices
 // read and write directly through ShadowPointer, ReadField and the Raw
-// accessors.  The page-table handlers add the guest-visible behaviour: a few
-// dword reads answer fixed or computed values, dword writes to some
-// registers have effects (status clears, DMA starts, renderer calls), and
-// the GD-ROM drive's task file and data port are forwarded to the drive.
-// Every handler access is logged when the debug log is on.
+// accessors.  The page-table handlers add the guest-visible behaviour: the
+// block itself answers a few fixed dword reads and the all-ones of the widths
+// nobody decodes; every effect of a device (status clears, DMA starts,
+// renderer calls, the GD-ROM drive's task file and data port) is reached
+// through the callbacks the device registered for its registers.  Every
+// handler access is logged when the debug log is on.
 #pragma once
 #include <cstdint>
 
@@ -40,11 +41,44 @@ void RawWriteByte(uint32_t address, uint32_t value);
 // The palette RAM (register 0x005F9000).
 uint8_t* PaletteRamPointer();
 
-// Zeroes the store and sets the raster registers' reset values.
+// Zeroes the store and sets the raster registers' reset values.  The device
+// registrations are wiring, not state: they survive Reset.
 void Reset();
 
-// Shows the message of a sort-DMA start (caption, text); tests replace it.
-extern void (*g_messageBoxHook)(const char* caption, const char* text);
+// What a device does for its registers.  `reg` is the physical address of
+// the access (29 bits, inside the block).  A null member leaves that width
+// to the block: a byte read answers 0xFF, a word read 0xFFFF, a dword read
+// the block's answer (the stored value or a fixed one); a byte or dword
+// write is stored and nothing else, a word write is dropped.
+struct TDeviceCallbacks {
+  // Reached at any of the register's four bytes.
+  uint32_t (*readByte)(uint32_t reg);
+  // Reached at either half of the register.
+  uint32_t (*readWord)(uint32_t reg);
+  // Reached only at the register's own (aligned) address: a dword that
+  // straddles two registers stays with the block.
+  uint32_t (*readDword)(uint32_t reg);
+  // After the byte was stored; value is the byte.
+  void (*writeByte)(uint32_t reg, uint32_t value);
+  // The block does not store words; value is the word.
+  void (*writeWord)(uint32_t reg, uint32_t value);
+  // After the dword was stored (the effects read their parameters from the
+  // store); `old` is the dword the register held before.  Aligned only.
+  void (*writeDword)(uint32_t reg, uint32_t value, uint32_t old);
+};
+
+// Gives the dword registers first..last (physical or mirrored addresses of
+// the block, both ends included) to `device`, which must outlive every later
+// access (a static constant).  Registering the same callbacks again is a
+// no-op, so a device may register on every machine build; a register that
+// already belongs to other callbacks, or a range outside the block, is a
+// programming error and ends the program.  The devices register when the
+// machine is built (MemoryMap::Init), after Reset.
+void RegisterDevice(uint32_t first, uint32_t last, const TDeviceCallbacks* device);
+// Gives registers first..last back to the block (tests; a device taken out).
+void UnregisterDevice(uint32_t first, uint32_t last);
+// The callbacks of the register at (address & 0x1FFFFFFF), or null.
+const TDeviceCallbacks* DeviceAt(uint32_t address);
 
 // Page-table handlers.
 MEMORY_READ_HANDLER(ReadByte);

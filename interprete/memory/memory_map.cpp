@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
 
@@ -242,8 +244,12 @@ int Init() {
   }
 
   // 11. Devices behind the tables.  The on-chip registers and the UTLB are
-  // reset here once they exist.
+  // reset here once they exist.  The devices of the system-bus register
+  // block take their registers (again, on a rebuild: a no-op); the
+  // registrations survive the block's Reset, so the order does not matter.
   HWRegisters::Reset();
+  RegisterAsicInterruptRegisters();
+  SystemBusDma::RegisterRegisters();
   TextureMemory64::Allocate();
   RealTimeClock::Reset();
 

@@ -37,6 +37,7 @@ class AsicInterrupts : public ::testing::Test {
     g_sh4 = cpu_;
     g_sh4Intc.Reset();
     HWRegisters::Reset();
+    RegisterAsicInterruptRegisters();
     ResetRasterFlags();
   }
   void TearDown() override {

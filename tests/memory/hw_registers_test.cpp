@@ -14,6 +14,7 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "memory/system_bus_dma.h"
 #include "sh4/sh4.h"
 #include "shell/debug_log.h"
 
@@ -38,11 +39,14 @@ class HwRegisters : public ::testing::Test {
  protected:
   void SetUp() override {
     HWRegisters::Reset();
+    // The devices the machine build registers today.
+    RegisterAsicInterruptRegisters();
+    SystemBusDma::RegisterRegisters();
     g_boxes.clear();
-    oldHook_ = HWRegisters::g_messageBoxHook;
-    HWRegisters::g_messageBoxHook = RecordBox;
+    oldHook_ = SystemBusDma::g_messageBoxHook;
+    SystemBusDma::g_messageBoxHook = RecordBox;
   }
-  void TearDown() override { HWRegisters::g_messageBoxHook = oldHook_; }
+  void TearDown() override { SystemBusDma::g_messageBoxHook = oldHook_; }
   void (*oldHook_)(const char*, const char*) = nullptr;
 };
 
