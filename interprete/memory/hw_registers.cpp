@@ -177,9 +177,9 @@ MEMORY_READ_HANDLER(ReadByte) {
   // Only the GD-ROM drive's task file is read by bytes (0x5F7018 alternate
   // status, 0x5F7084 error, 0x5F7088 interrupt reason, 0x5F708C sector
   // number, 0x5F7090 and 0x5F7094 byte count, 0x5F7098 drive select,
-  // 0x5F709C status), through the drive's callbacks; any other register
-  // answers all ones, so a status word read by bytes shows 0xFF.  The store
-  // is not read.
+  // 0x5F709C status), through the drive's callbacks once the drive is built;
+  // any other register answers all ones, so a status word read by bytes
+  // shows 0xFF.  The store is not read.
   uint32_t p = Physical(address);
   auto read = Callback(p, &TDeviceCallbacks::readByte);
   uint32_t value = read ? read(p) : 0xFF;
@@ -218,7 +218,7 @@ MEMORY_WRITE_HANDLER(WriteByte) {
   // The task-file registers (0x5F7018 device control, 0x5F7084 features,
   // 0x5F7088 sector count, 0x5F708C sector number, 0x5F7090 and 0x5F7094
   // byte count, 0x5F7098 drive select, 0x5F709C command) pass the byte on to
-  // the GD-ROM drive's callbacks.
+  // the GD-ROM drive's callbacks once the drive is built.
   if (auto write = Callback(p, &TDeviceCallbacks::writeByte))
     write(p, value & 0xFF);
   LogPrintf("WARNING_L1::HWRegisters::WriteByte %02X at %08X", value & 0xFF,
