@@ -15,7 +15,6 @@
 // the compiler from here: that compile may flush the cache and write the new
 // block over this very prologue.
 #include <cstdio>
-#include <cstring>
 
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
@@ -36,9 +35,6 @@ constexpr uint32_t kRamAreaEnd = 0x10000000;
 constexpr uint32_t kProfiledRuns = 10;
 // Node flags.
 constexpr uint32_t kNodeLoopBlock = 0x1;
-// Translation flags (CRecompiler::flags).
-constexpr uint32_t kCyclesCharged = 0x1;
-constexpr uint32_t kEndedWithJump = 0x2;
 
 // Local labels of the prologues.
 enum : uint32_t {
@@ -48,8 +44,6 @@ enum : uint32_t {
   E_LABEL_RUN = 4,         // profiler: counted, run the body
   E_LABEL_NO_HANDLER = 5,  // profiler: no region handler was called
 };
-
-uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
 
 // An instruction fetch for translation is not an execution: a fetch from
 // unmapped memory must not leave the stop code that a real access leaves.
@@ -214,19 +208,14 @@ void CRecompiler::EmitProfilingPrologue() {
   MovMemImm(0, kModeAbsolute, Address(&sh4->handlerAccess), 0);
   PushReg(E_X86_ECX);
   // CALL the body, which starts right after this prologue.
-  Put8(0xE8);
-  Put32(0);
-  const uint32_t callEnd = codeSize;
+  const uint32_t callBody = CallForward();
   PopReg(E_X86_ECX);
   CmpAbsImmW(0, Address(&sh4->handlerAccess), 1);
   JccToLabel(E_CC_NE, E_LABEL_NO_HANDLER);
   MovMemImm(0, ModeDisp8(E_X86_ECX), kNodeKindOffset, E_BLOCK_MULTI_ACCESS);
   DefineLabel(E_LABEL_NO_HANDLER);
   Ret();
-  if (!bufferOverrun) {
-    const int32_t rel = static_cast<int32_t>(codeSize - callEnd);
-    memcpy(codeBuffer + callEnd - 4, &rel, 4);
-  }
+  PatchRel32(callBody, codeSize);
 }
 
 void CRecompiler::EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t normalPathKey) {
@@ -363,8 +352,7 @@ void CRecompiler::ResolvePendingJumps(uint32_t key) {
       fixupMap.clear();
       return;
     }
-    const int32_t rel = static_cast<int32_t>(destination - static_cast<uint32_t>(record.offset));
-    memcpy(codeBuffer + record.offset - 4, &rel, 4);
+    PatchRel32(static_cast<uint32_t>(record.offset), destination);
   }
 }
 

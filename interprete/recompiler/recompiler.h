@@ -118,6 +118,10 @@ constexpr uint32_t kRegionInstructionLimit = 100;
 // A translator: a CRecompiler method given the opcode and its descriptor.
 typedef void (CRecompiler::*TSh4Translator)(uint32_t opcode, const TSh4OpDesc* desc);
 
+// Bits of CRecompiler::flags, the state of the instruction being translated.
+constexpr uint32_t kCyclesCharged = 0x1;  // its code charged the pending cycles
+constexpr uint32_t kEndedWithJump = 0x2;  // its code ended the region with a jump
+
 // ResolvePendingJumps: resolve every record.
 constexpr uint32_t kAllPendingJumps = 0xFFFFFFFFu;
 
@@ -313,8 +317,7 @@ class CRecompiler : public CX86Emitter {
   uint8_t branchScratch;   // read and written by conditional delayed branches
   TSh4Translator translators[256];  // by descriptor slot
   TBlockNode* newestNode;  // head of the node list, newest first
-  // Cleared before each instruction: bit 0 = its code charged the pending
-  // cycles, bit 1 = its code ended the region with a jump.
+  // kCyclesCharged and kEndedWithJump, cleared before each instruction.
   uint32_t flags;
   uint8_t lastBlock;    // the last basic block of the region is translated
   uint8_t inDelaySlot;  // a delayed branch is translating its slot
