@@ -2,7 +2,7 @@
 // in the code buffer, with its prologues, its translated code and its exits.
 //
 // Layout of a block, in buffer order: the 32-byte header (node address);
-// the self-check prologue; the profiling prologue (E_BLOCK_PROFILER only);
+// the self-check prologue (entry pc, first and last halfword); the profiling prologue (E_BLOCK_PROFILER only);
 // for a loop region with loop pointers, the loop path (pointer checks, the
 // region, its fall-through exit, common exit and exit stubs); the normal
 // path (the region, its fall-through exit, its common exit RET, its exit
@@ -10,10 +10,10 @@
 //
 // Every exit stores the next guest pc and returns to the dispatcher; only
 // jumps inside one path of one compile are direct.  A prologue that wants
-// its block recompiled (guest code rewritten, or the profiler's decision)
-// jumps to the recompile stub in the dispatcher's buffer rather than calling
-// the compiler from here: that compile may flush the cache and write the new
-// block over this very prologue.
+// its block recompiled (entered at another pc, guest code rewritten, or the
+// profiler's decision) jumps to the recompile stub in the dispatcher's
+// buffer rather than calling the compiler from here: that compile may flush
+// the cache and write the new block over this very prologue.
 #include <cstdio>
 
 #include "memory/memory_map.h"
@@ -38,7 +38,7 @@ constexpr uint32_t kNodeLoopBlock = 0x1;
 
 // Local labels of the prologues.
 enum : uint32_t {
-  E_LABEL_CHANGED = 1,     // self-check: the guest rewrote the code
+  E_LABEL_CHANGED = 1,     // self-check: another entry pc, or rewritten code
   E_LABEL_UNCHANGED = 2,   // self-check passed
   E_LABEL_COUNT = 3,       // profiler: still a profiler block
   E_LABEL_RUN = 4,         // profiler: counted, run the body
@@ -168,7 +168,15 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   return code;
 }
 
+// Every address outside the ROM area shares its block-map slot with the
+// other regions at the same low 24 bits (the RAM mirrors, flash, sound RAM),
+// and translated code carries the addresses it was compiled at (pc, PR, the
+// PC-relative results): a block runs only when entered at its own start pc.
+// Code entered through two regions by turns is compiled again at each
+// switch.  The halfwords catch code the guest rewrote in place.
 void CRecompiler::EmitSelfCheckPrologue(const TBlockNode* node) {
+  CmpAbsImmW(1, Address(&sh4->pc), node->startPc);
+  JccToLabel(E_CC_NE, E_LABEL_CHANGED);
   CmpMemWordImm(Address(SelfCheckHalfwordAddress(node->startPc)), node->startHalfword);
   JccToLabel(E_CC_NE, E_LABEL_CHANGED);
   CmpMemWordImm(Address(SelfCheckHalfwordAddress(node->endPc)), node->endHalfword);

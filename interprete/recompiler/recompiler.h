@@ -24,9 +24,10 @@
 // m < 0x200000 (system ROM in any region) -> m >> 1; else 0x100000 +
 // ((PC & 0xFFFFFF) >> 1).  So every address outside the ROM area shares the
 // 8,388,608 RAM slots by its low 24 bits: code at the same low 24 bits in
-// flash, sound RAM or a RAM mirror uses the same entry and is told apart only
-// by the self-check prologue, which compares against the halfwords that
-// SelfCheckHalfwordAddress names (system RAM for all of them).
+// flash, sound RAM or a RAM mirror uses the same entry.  The self-check
+// prologue tells them apart: it compares the entry pc with the block's start
+// pc (a block carries the addresses it was compiled at), then the halfwords
+// that SelfCheckHalfwordAddress names (system RAM for all of them).
 //
 // Room and overruns.  Before every compile FlushCodeCacheIfFull discards all
 // code when less than `compileCodeMargin` bytes of code space (or
