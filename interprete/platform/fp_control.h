@@ -11,6 +11,10 @@ constexpr uint16_t kX87DefaultControl = 0x027F;
 // x87 rounding-control field (bits 10-11) and its round-toward-zero value.
 constexpr uint16_t kX87RoundMask = 0x0C00;
 constexpr uint16_t kX87RoundToZero = 0x0C00;
+// The word `cw` with its rounding control set toward zero, the rest kept.
+constexpr uint16_t X87RoundTowardZero(uint16_t cw) {
+  return static_cast<uint16_t>((cw & ~kX87RoundMask) | kX87RoundToZero);
+}
 // MXCSR with every exception masked, round to nearest / toward zero.
 constexpr uint32_t kMxcsrRoundNearest = 0x1F80;
 constexpr uint32_t kMxcsrRoundToZero = 0x7F80;

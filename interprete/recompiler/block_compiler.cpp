@@ -2,7 +2,7 @@
 // in the code buffer, with its prologues, its translated code and its exits.
 //
 // Layout of a block, in buffer order: the 32-byte header (node address);
-// the self-check prologue; the profiling prologue (E_BLOCK_PROFILER only);
+// the self-check prologue (entry pc, first and last halfword); the profiling prologue (E_BLOCK_PROFILER only);
 // for a loop region with loop pointers, the loop path (pointer checks, the
 // region, its fall-through exit, common exit and exit stubs); the normal
 // path (the region, its fall-through exit, its common exit RET, its exit
@@ -10,12 +10,11 @@
 //
 // Every exit stores the next guest pc and returns to the dispatcher; only
 // jumps inside one path of one compile are direct.  A prologue that wants
-// its block recompiled (guest code rewritten, or the profiler's decision)
-// jumps to the recompile stub in the dispatcher's buffer rather than calling
-// the compiler from here: that compile may flush the cache and write the new
-// block over this very prologue.
+// its block recompiled (entered at another pc, guest code rewritten, or the
+// profiler's decision) jumps to the recompile stub in the dispatcher's
+// buffer rather than calling the compiler from here: that compile may flush
+// the cache and write the new block over this very prologue.
 #include <cstdio>
-#include <cstring>
 
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
@@ -36,20 +35,15 @@ constexpr uint32_t kRamAreaEnd = 0x10000000;
 constexpr uint32_t kProfiledRuns = 10;
 // Node flags.
 constexpr uint32_t kNodeLoopBlock = 0x1;
-// Translation flags (CRecompiler::flags).
-constexpr uint32_t kCyclesCharged = 0x1;
-constexpr uint32_t kEndedWithJump = 0x2;
 
 // Local labels of the prologues.
 enum : uint32_t {
-  E_LABEL_CHANGED = 1,     // self-check: the guest rewrote the code
+  E_LABEL_CHANGED = 1,     // self-check: another entry pc, or rewritten code
   E_LABEL_UNCHANGED = 2,   // self-check passed
   E_LABEL_COUNT = 3,       // profiler: still a profiler block
   E_LABEL_RUN = 4,         // profiler: counted, run the body
   E_LABEL_NO_HANDLER = 5,  // profiler: no region handler was called
 };
-
-uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
 
 // An instruction fetch for translation is not an execution: a fetch from
 // unmapped memory must not leave the stop code that a real access leaves.
@@ -174,7 +168,15 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   return code;
 }
 
+// Every address outside the ROM area shares its block-map slot with the
+// other regions at the same low 24 bits (the RAM mirrors, flash, sound RAM),
+// and translated code carries the addresses it was compiled at (pc, PR, the
+// PC-relative results): a block runs only when entered at its own start pc.
+// Code entered through two regions by turns is compiled again at each
+// switch.  The halfwords catch code the guest rewrote in place.
 void CRecompiler::EmitSelfCheckPrologue(const TBlockNode* node) {
+  CmpAbsImmW(1, Address(&sh4->pc), node->startPc);
+  JccToLabel(E_CC_NE, E_LABEL_CHANGED);
   CmpMemWordImm(Address(SelfCheckHalfwordAddress(node->startPc)), node->startHalfword);
   JccToLabel(E_CC_NE, E_LABEL_CHANGED);
   CmpMemWordImm(Address(SelfCheckHalfwordAddress(node->endPc)), node->endHalfword);
@@ -214,19 +216,14 @@ void CRecompiler::EmitProfilingPrologue() {
   MovMemImm(0, kModeAbsolute, Address(&sh4->handlerAccess), 0);
   PushReg(E_X86_ECX);
   // CALL the body, which starts right after this prologue.
-  Put8(0xE8);
-  Put32(0);
-  const uint32_t callEnd = codeSize;
+  const uint32_t callBody = CallForward();
   PopReg(E_X86_ECX);
   CmpAbsImmW(0, Address(&sh4->handlerAccess), 1);
   JccToLabel(E_CC_NE, E_LABEL_NO_HANDLER);
   MovMemImm(0, ModeDisp8(E_X86_ECX), kNodeKindOffset, E_BLOCK_MULTI_ACCESS);
   DefineLabel(E_LABEL_NO_HANDLER);
   Ret();
-  if (!bufferOverrun) {
-    const int32_t rel = static_cast<int32_t>(codeSize - callEnd);
-    memcpy(codeBuffer + callEnd - 4, &rel, 4);
-  }
+  PatchRel32(callBody, codeSize);
 }
 
 void CRecompiler::EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t normalPathKey) {
@@ -363,8 +360,7 @@ void CRecompiler::ResolvePendingJumps(uint32_t key) {
       fixupMap.clear();
       return;
     }
-    const int32_t rel = static_cast<int32_t>(destination - static_cast<uint32_t>(record.offset));
-    memcpy(codeBuffer + record.offset - 4, &rel, 4);
+    PatchRel32(static_cast<uint32_t>(record.offset), destination);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "recompiler/code_buffer.h"
 #include "recompiler/recompiler.h"
+#include "sh4/sh4_x87.h"
 
 uint8_t* g_dispatcherCode = nullptr;
 uint8_t* g_recompileStub = nullptr;
@@ -47,8 +48,6 @@ enum : uint32_t {
   E_LABEL_COMPILE = 8,     // L8: the block is compiled
 };
 
-uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
-
 // The dispatcher's buffer is 64 KB for a few hundred bytes: an overrun there
 // is a mistake in this file.
 class CDispatcherEmitter : public CX86Emitter {
@@ -57,7 +56,7 @@ class CDispatcherEmitter : public CX86Emitter {
 };
 
 uint32_t AlignTo16(CX86Emitter& e) {
-  while (e.codeSize & 15) e.Put8(0xCC);  // INT3: never executed
+  e.AlignWithInt3(16);
   return e.codeSize;
 }
 
@@ -144,9 +143,7 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   // L7: back to L0 until the frame is done (JE rel32 to the buffer's start).
   e.DefineLabel(E_LABEL_FRAME_TEST);
   e.CmpAbsImmW(0, Address(&g_frameDone), 0);
-  e.Put8(0x0F);
-  e.Put8(0x84);
-  e.Put32(0u - (e.codeSize + 4));
+  e.JccToOffset(E_CC_E, 0);
   e.Ret();
 
   // The prologue recompile stub: entered by a JMP from a block's prologue
@@ -198,11 +195,10 @@ void CRecompiler::Run() {
     }
   }
   // The guest's control words: its FPSCR rounding in MXCSR, and the x87
-  // rounding of the interpreter handlers' single-precision results toward
-  // zero from the start of each slice, as the interpreter's slices have it
-  // (the tick sets it again for every slice).
+  // word of a slice for the interpreter handlers (the tick sets it again for
+  // every slice).
   SetMxcsr(sh4->mxcsrImage);
-  SetX87Control(static_cast<uint16_t>((GetX87Control() & ~kX87RoundMask) | kX87RoundToZero));
+  Sh4X87::BeginSliceRounding();
   hostFpActive = 0;
   g_runEntry();
   // Host code never runs in the guest's rounding modes; the next Run loads

@@ -63,11 +63,6 @@ bool SwitchesRegisterBank(const TSh4OpDesc* desc) {
   return false;
 }
 
-constexpr uint32_t kCyclesCharged = 0x1;
-constexpr uint32_t kEndedWithJump = 0x2;
-
-uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
-
 // The guest registers the handler writes.  The GBR loads and MOVA write R0
 // with the output flag alone, which the descriptor's query does not report:
 // a host register holding R0 must be reloaded after them all the same.

@@ -46,8 +46,6 @@
 
 namespace {
 
-uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
-
 constexpr uint32_t kRamOffsetMask = 0xFFFFFF;
 constexpr uint32_t kHandlerTag = 0x7FFFFFFF;
 

@@ -143,7 +143,7 @@ TBlockNode* CRecompiler::AllocateBlockNode() {
     return ScratchNode();
   }
   TBlockNode* node = reinterpret_cast<TBlockNode*>(nodeBuffer + nodeSize);
-  Put32(reinterpret_cast<uint32_t>(node));
+  Put32(Address(node));
   for (uint32_t i = 4; i < kBlockHeaderSize; i += 4) Put32(0);
   // A header that did not fit: the cleanup has emptied the node list, and
   // this node must not join it.
@@ -169,11 +169,11 @@ uint8_t* CRecompiler::LookupBlock(uint32_t pc) const {
 }
 
 void CRecompiler::SetBlock(uint32_t pc, const uint8_t* code) {
-  blockMap[BlockMapIndex(pc)] = reinterpret_cast<uint32_t>(code);
+  blockMap[BlockMapIndex(pc)] = Address(code);
 }
 
 uint32_t CRecompiler::BlockMapEntryAddress(uint32_t pc) const {
-  return reinterpret_cast<uint32_t>(blockMap + BlockMapIndex(pc));
+  return Address(blockMap + BlockMapIndex(pc));
 }
 
 const uint8_t* CRecompiler::SelfCheckHalfwordAddress(uint32_t pc) {

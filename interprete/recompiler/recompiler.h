@@ -24,9 +24,10 @@
 // m < 0x200000 (system ROM in any region) -> m >> 1; else 0x100000 +
 // ((PC & 0xFFFFFF) >> 1).  So every address outside the ROM area shares the
 // 8,388,608 RAM slots by its low 24 bits: code at the same low 24 bits in
-// flash, sound RAM or a RAM mirror uses the same entry and is told apart only
-// by the self-check prologue, which compares against the halfwords that
-// SelfCheckHalfwordAddress names (system RAM for all of them).
+// flash, sound RAM or a RAM mirror uses the same entry.  The self-check
+// prologue tells them apart: it compares the entry pc with the block's start
+// pc (a block carries the addresses it was compiled at), then the halfwords
+// that SelfCheckHalfwordAddress names (system RAM for all of them).
 //
 // Room and overruns.  Before every compile FlushCodeCacheIfFull discards all
 // code when less than `compileCodeMargin` bytes of code space (or
@@ -117,6 +118,10 @@ constexpr uint32_t kRegionInstructionLimit = 100;
 
 // A translator: a CRecompiler method given the opcode and its descriptor.
 typedef void (CRecompiler::*TSh4Translator)(uint32_t opcode, const TSh4OpDesc* desc);
+
+// Bits of CRecompiler::flags, the state of the instruction being translated.
+constexpr uint32_t kCyclesCharged = 0x1;  // its code charged the pending cycles
+constexpr uint32_t kEndedWithJump = 0x2;  // its code ended the region with a jump
 
 // ResolvePendingJumps: resolve every record.
 constexpr uint32_t kAllPendingJumps = 0xFFFFFFFFu;
@@ -313,8 +318,7 @@ class CRecompiler : public CX86Emitter {
   uint8_t branchScratch;   // read and written by conditional delayed branches
   TSh4Translator translators[256];  // by descriptor slot
   TBlockNode* newestNode;  // head of the node list, newest first
-  // Cleared before each instruction: bit 0 = its code charged the pending
-  // cycles, bit 1 = its code ended the region with a jump.
+  // kCyclesCharged and kEndedWithJump, cleared before each instruction.
   uint32_t flags;
   uint8_t lastBlock;    // the last basic block of the region is translated
   uint8_t inDelaySlot;  // a delayed branch is translating its slot

@@ -299,17 +299,17 @@ bool CFpRegCache::IsHostRegUsed(int xmm) const {
 // --- the recompiler's loads and stores of guest registers ---
 
 void CRecompiler::EmitLoadGuestReg(int host, int guest) {
-  MovRegMem(1, host, kModeAbsolute, reinterpret_cast<uint32_t>(&sh4->r[guest & 15]));
+  MovRegMem(1, host, kModeAbsolute, Address(&sh4->r[guest & 15]));
 }
 
 void CRecompiler::EmitStoreGuestReg(int host, int guest) {
-  MovMemReg(1, host, kModeAbsolute, reinterpret_cast<uint32_t>(&sh4->r[guest & 15]));
+  MovMemReg(1, host, kModeAbsolute, Address(&sh4->r[guest & 15]));
 }
 
 void CRecompiler::EmitLoadGuestFr(int xmm, int fr) {
-  MovssLoadAbs(xmm, reinterpret_cast<uint32_t>(sh4->FloatRegAddress(fr)));
+  MovssLoadAbs(xmm, Address(sh4->FloatRegAddress(fr)));
 }
 
 void CRecompiler::EmitStoreGuestFr(int xmm, int fr) {
-  MovssStoreAbs(xmm, reinterpret_cast<uint32_t>(sh4->FloatRegAddress(fr)));
+  MovssStoreAbs(xmm, Address(sh4->FloatRegAddress(fr)));
 }

@@ -5,8 +5,8 @@
 // descriptors' counts; a slice may end up to one block past 2,000 cycles and
 // the dispatcher adds all of it to frameCycles, so the excess of a frame's
 // last slice carries into the next frame.
-#include "platform/fp_control.h"
 #include "recompiler/recompiler.h"
+#include "sh4/sh4_x87.h"
 
 void GENERATED_CALLABLE TimeSliceTick() {
   CSh4* const cpu = g_sh4;
@@ -23,8 +23,6 @@ void GENERATED_CALLABLE TimeSliceTick() {
   // the ARM7's 125 cycles per tick come with the ARM7.
   PeripheralTick();
   cpu->CheckInterrupts();
-  // A new slice: the interpreter handlers that generated code calls round
-  // their single-precision results toward zero again, as in an interpreter
-  // slice (a double-precision handler leaves the x87 rounding to nearest).
-  SetX87Control(static_cast<uint16_t>((GetX87Control() & ~kX87RoundMask) | kX87RoundToZero));
+  // A new slice for the interpreter handlers that generated code calls.
+  Sh4X87::BeginSliceRounding();
 }

@@ -172,24 +172,13 @@ void CX86Emitter::MovRegImm(int w, int r, uint32_t imm) {
     Put8(imm);
     return;
   }
-  const uint32_t xorSelf = 0xC0 | x << 3 | x;
-  if (imm == 0) {
-    Put8(0x33);
-    Put8(xorSelf);
-  } else if (imm == 1) {
-    Put8(0x33);
-    Put8(xorSelf);
-    Put8(0x40 | x);
-  } else if (imm == 0xFFFFFFFFu) {
-    Put8(0x33);
-    Put8(xorSelf);
-    Put8(0x48 | x);
+  if (imm == 0 || imm == 1 || imm == 0xFFFFFFFFu) {
+    Alu(E_ALU_XOR, E_ALU_REG_RM, 1, r, ModeRegister(r), 0);  // 33 /r
+    if (imm == 1) Put8(0x40 | x);                             // INC
+    if (imm == 0xFFFFFFFFu) Put8(0x48 | x);                   // DEC
   } else if (IsInt8(imm)) {
-    Put8(0x31);
-    Put8(xorSelf);
-    Put8(0x83);
-    Put8(0xC8 | x);  // /1
-    Put8(imm);
+    Alu(E_ALU_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
+    Alu(E_ALU_OR, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
   } else {
     Put8(0xB8 | x);
     Put32(imm);
@@ -301,45 +290,37 @@ void CX86Emitter::PushImm(uint32_t imm) {
 // Register with register
 
 void CX86Emitter::AddRegReg(int w, int s, int d) {
-  Put8(0x00 | (w & 1));
-  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+  Alu(E_ALU_ADD, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::AddRegRegD(int w, int d, int s) {
-  Put8(0x02 | (w & 1));
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+  Alu(E_ALU_ADD, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::SubRegReg(int w, int d, int s) {
-  Put8(0x2A | (w & 1));
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+  Alu(E_ALU_SUB, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::AndRegReg(int w, int s, int d) {
   if (Reg(s) == Reg(d)) return;
-  Put8(0x20 | (w & 1));
-  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+  Alu(E_ALU_AND, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::OrRegReg(int w, int s, int d) {
   if (Reg(s) == Reg(d)) return;
-  Put8(0x08 | (w & 1));
-  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+  Alu(E_ALU_OR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::XorRegReg(int w, int s, int d) {
-  Put8(0x30 | (w & 1));
-  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+  Alu(E_ALU_XOR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::XorRegRegD(int w, int d, int s) {
-  Put8(0x32 | (w & 1));
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
+  Alu(E_ALU_XOR, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::CmpRegReg(int w, int s, int d) {
-  Put8(0x38 | (w & 1));
-  Put8(0xC0 | Reg(s) << 3 | Reg(d));
+  Alu(E_ALU_CMP, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::TestRegReg(int w, int a, int b) {
@@ -356,53 +337,43 @@ void CX86Emitter::ImulRegReg(int d, int s) {
 // Register with memory
 
 void CX86Emitter::AddRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Put8(0x02 | (w & 1));
-  EncodeModRM(reg, mode, disp);
+  Alu(E_ALU_ADD, E_ALU_REG_RM, w, reg, mode, disp);
 }
 
 void CX86Emitter::SubRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Put8(0x2A | (w & 1));
-  EncodeModRM(reg, mode, disp);
+  Alu(E_ALU_SUB, E_ALU_REG_RM, w, reg, mode, disp);
 }
 
 void CX86Emitter::AndRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Put8(0x22 | (w & 1));
-  EncodeModRM(reg, mode, disp);
+  Alu(E_ALU_AND, E_ALU_REG_RM, w, reg, mode, disp);
 }
 
 void CX86Emitter::OrRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Put8(0x0A | (w & 1));
-  EncodeModRM(reg, mode, disp);
+  Alu(E_ALU_OR, E_ALU_REG_RM, w, reg, mode, disp);
 }
 
 void CX86Emitter::XorRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Put8(0x32 | (w & 1));
-  EncodeModRM(reg, mode, disp);
+  Alu(E_ALU_XOR, E_ALU_REG_RM, w, reg, mode, disp);
 }
 
 void CX86Emitter::AddAbsReg(int w, int reg, uint32_t address) {
-  Put8(0x00 | (w & 1));
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_ADD, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::SubAbsReg(int w, int reg, uint32_t address) {
-  Put8(0x28 | (w & 1));
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_SUB, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::AndAbsReg(int w, int reg, uint32_t address) {
-  Put8(0x20 | (w & 1));
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_AND, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::OrAbsReg(int w, int reg, uint32_t address) {
-  Put8(0x08 | (w & 1));
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_OR, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::XorAbsReg(int w, int reg, uint32_t address) {
-  Put8(0x30 | (w & 1));
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_XOR, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::TestAbsReg(int reg, uint32_t address) {
@@ -411,13 +382,11 @@ void CX86Emitter::TestAbsReg(int reg, uint32_t address) {
 }
 
 void CX86Emitter::CmpRegAbs(int reg, uint32_t address) {
-  Put8(0x3B);
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_CMP, E_ALU_REG_RM, 1, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::CmpAbsReg(int reg, uint32_t address) {
-  Put8(0x39);
-  EncodeModRM(reg, kModeAbsolute, address);
+  Alu(E_ALU_CMP, E_ALU_RM_REG, 1, reg, kModeAbsolute, address);
 }
 
 void CX86Emitter::ImulRegAbs(int reg, uint32_t address) {
@@ -428,14 +397,45 @@ void CX86Emitter::ImulRegAbs(int reg, uint32_t address) {
 // ---------------------------------------------------------------------------
 // Immediates with a register
 
-// The general immediate group: 80 /ext ib or 81 /ext id on register r.
-void CX86Emitter::GroupImmReg(int w, int r, int ext, uint32_t imm) {
-  Put8(0x80 | (w & 1));
-  Put8(0xC0 | static_cast<uint32_t>(ext) << 3 | Reg(r));
+void CX86Emitter::Alu(TAluOp op, TAluForm form, int w, int reg, uint32_t mode,
+                      uint32_t disp, uint32_t imm) {
+  const uint32_t row = static_cast<uint32_t>(op & 7) << 3;
+  const uint32_t width = static_cast<uint32_t>(w & 1);
+  switch (form) {
+    case E_ALU_RM_REG:
+      Put8(row | width);
+      EncodeModRM(reg, mode, disp);
+      return;
+    case E_ALU_REG_RM:
+      Put8(row | 2 | width);
+      EncodeModRM(reg, mode, disp);
+      return;
+    case E_ALU_RM_IMM8:
+      Put8(0x83);
+      EncodeModRM(static_cast<int>(op), mode, disp);
+      Put8(imm);
+      return;
+    case E_ALU_RM_IMM:
+      Put8(0x80 | width);
+      EncodeModRM(static_cast<int>(op), mode, disp);
+      break;
+    case E_ALU_ACC_IMM:
+      Put8(row | 4 | width);
+      break;
+  }
   if (w)
     Put32(imm);
   else
     Put8(imm);
+}
+
+void CX86Emitter::AluRegImm(TAluOp op, int w, int r, uint32_t imm, bool accumulator) {
+  if (w && IsInt8(imm))
+    Alu(op, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
+  else if (accumulator && Reg(r) == E_X86_EAX)
+    Alu(op, E_ALU_ACC_IMM, w, 0, 0, 0, imm);
+  else
+    Alu(op, E_ALU_RM_IMM, w, 0, ModeRegister(r), 0, imm);
 }
 
 void CX86Emitter::AddRegImm(int w, int r, uint32_t imm) {
@@ -449,110 +449,39 @@ void CX86Emitter::AddRegImm(int w, int r, uint32_t imm) {
       Put8(0x48 | Reg(r));
       return;
     }
-    if (IsInt8(imm)) {
-      Put8(0x83);
-      Put8(0xC0 | Reg(r));  // /0
-      Put8(imm);
-      return;
-    }
   }
-  if (Reg(r) == E_X86_EAX) {
-    Put8(0x04 | (w & 1));
-    if (w)
-      Put32(imm);
-    else
-      Put8(imm);
-    return;
-  }
-  GroupImmReg(w, r, 0, imm);
+  AluRegImm(E_ALU_ADD, w, r, imm, true);
 }
 
 void CX86Emitter::SubRegImm(int w, int r, uint32_t imm) { AddRegImm(w, r, 0u - imm); }
 
 void CX86Emitter::AndRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == OperandValue(w, 0xFFFFFFFFu)) return;
-  if (w) {
-    if (imm == 0) {
-      Put8(0x31);
-      Put8(0xC0 | Reg(r) << 3 | Reg(r));
-      return;
-    }
-    if (IsInt8(imm)) {
-      Put8(0x83);
-      Put8(0xE0 | Reg(r));  // /4
-      Put8(imm);
-      return;
-    }
-  }
-  if (Reg(r) == E_X86_EAX) {
-    Put8(0x24 | (w & 1));
-    if (w)
-      Put32(imm);
-    else
-      Put8(imm);
+  if (w && imm == 0) {
+    Alu(E_ALU_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
     return;
   }
-  GroupImmReg(w, r, 4, imm);
+  AluRegImm(E_ALU_AND, w, r, imm, true);
 }
 
 void CX86Emitter::OrRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == 0) return;
-  if (w && IsInt8(imm)) {
-    Put8(0x83);
-    Put8(0xC8 | Reg(r));  // /1
-    Put8(imm);
-    return;
-  }
-  if (Reg(r) == E_X86_EAX) {
-    Put8(0x0C | (w & 1));
-    if (w)
-      Put32(imm);
-    else
-      Put8(imm);
-    return;
-  }
-  GroupImmReg(w, r, 1, imm);
+  AluRegImm(E_ALU_OR, w, r, imm, true);
 }
 
 void CX86Emitter::XorRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == 0) return;
-  if (IsInt8(imm)) {
-    Put8(w ? 0x83 : 0x80);
-    Put8(0xF0 | Reg(r));  // /6
-    Put8(imm);
-    return;
-  }
-  if (Reg(r) == E_X86_EAX) {
-    Put8(0x34 | (w & 1));
-    if (w)
-      Put32(imm);
-    else
-      Put8(imm);
-    return;
-  }
-  GroupImmReg(w, r, 6, imm);
+  // A byte immediate in -128..127 takes 80 /6 ib, even with AL.
+  AluRegImm(E_ALU_XOR, w, r, imm, !IsInt8(imm));
 }
 
 void CX86Emitter::CmpRegImm(int w, int r, uint32_t imm) {
-  if (w) {
-    if (imm == 0) {
-      Put8(0x85);
-      Put8(0xC0 | Reg(r) << 3 | Reg(r));
-      return;
-    }
-    if (IsInt8(imm)) {
-      Put8(0x83);
-      Put8(0xF8 | Reg(r));  // /7
-      Put8(imm);
-      return;
-    }
-    if (Reg(r) == E_X86_EAX) {
-      Put8(0x3D);
-      Put32(imm);
-      return;
-    }
+  if (w && imm == 0) {
+    TestRegReg(1, r, r);
+    return;
   }
-  GroupImmReg(w, r, 7, imm);
+  // CMP AL, imm8 keeps 80 F8 ib: only EAX takes the accumulator form.
+  AluRegImm(E_ALU_CMP, w, r, imm, w != 0);
 }
 
 void CX86Emitter::TestRegImm(int r, uint32_t imm) {
@@ -565,29 +494,21 @@ void CX86Emitter::TestRegImm(int r, uint32_t imm) {
 // Immediates with [address]
 
 void CX86Emitter::AddMemImm(uint32_t address, uint32_t imm) {
-  Put8(0x81);
-  EncodeModRM(0, kModeAbsolute, address);
-  Put32(imm);
+  Alu(E_ALU_ADD, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::AndAbsImm(uint32_t address, uint32_t imm) {
   if (imm == 0xFFFFFFFFu) return;
-  Put8(0x81);
-  EncodeModRM(4, kModeAbsolute, address);
-  Put32(imm);
+  Alu(E_ALU_AND, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::OrAbsImm(uint32_t address, uint32_t imm) {
   if (imm == 0) return;
-  Put8(0x81);
-  EncodeModRM(1, kModeAbsolute, address);
-  Put32(imm);
+  Alu(E_ALU_OR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::XorAbsImm(uint32_t address, uint32_t imm) {
-  Put8(0x81);
-  EncodeModRM(6, kModeAbsolute, address);
-  Put32(imm);
+  Alu(E_ALU_XOR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::TestAbsImm(uint32_t address, uint32_t imm) {
@@ -606,12 +527,7 @@ void CX86Emitter::TestAbsImmW(int w, uint32_t imm, uint32_t address) {
 }
 
 void CX86Emitter::CmpAbsImmW(int w, uint32_t address, uint32_t imm) {
-  Put8(0x80 | (w & 1));
-  EncodeModRM(7, kModeAbsolute, address);
-  if (w)
-    Put32(imm);
-  else
-    Put8(imm);
+  Alu(E_ALU_CMP, E_ALU_RM_IMM, w, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::CmpMemWordImm(uint32_t address, uint32_t imm16) {
@@ -788,17 +704,64 @@ void CX86Emitter::DecAbs(int w, uint32_t address) {
 // ---------------------------------------------------------------------------
 // Control transfer
 
+// The rel32 of a jump or call whose opcode is written: the next instruction
+// starts 4 bytes on, after the displacement.
+void CX86Emitter::Rel32ToOffset(uint32_t offset) { Put32(offset - (codeSize + 4)); }
+
 void CX86Emitter::CallAbs(uint32_t address) {
   Put8(0xE8);
-  // The next instruction starts 4 bytes on, after the displacement.
-  const uint32_t next = reinterpret_cast<uint32_t>(codeBuffer + codeSize + 4);
-  Put32(address - next);
+  Put32(address - Address(codeBuffer + codeSize + 4));
 }
 
 void CX86Emitter::JmpAbs(uint32_t address) {
   Put8(0xE9);
-  const uint32_t next = reinterpret_cast<uint32_t>(codeBuffer + codeSize + 4);
-  Put32(address - next);
+  Put32(address - Address(codeBuffer + codeSize + 4));
+}
+
+void CX86Emitter::JmpToOffset(uint32_t offset) {
+  Put8(0xE9);
+  Rel32ToOffset(offset);
+}
+
+void CX86Emitter::JccToOffset(int cc, uint32_t offset) {
+  Op0F(0x80 | (static_cast<uint32_t>(cc) & 15));
+  Rel32ToOffset(offset);
+}
+
+void CX86Emitter::CallToOffset(uint32_t offset) {
+  Put8(0xE8);
+  Rel32ToOffset(offset);
+}
+
+uint32_t CX86Emitter::JmpForward() {
+  Put8(0xE9);
+  Put32(0);
+  return codeSize;
+}
+
+uint32_t CX86Emitter::JccForward(int cc) {
+  Op0F(0x80 | (static_cast<uint32_t>(cc) & 15));
+  Put32(0);
+  return codeSize;
+}
+
+uint32_t CX86Emitter::CallForward() {
+  Put8(0xE8);
+  Put32(0);
+  return codeSize;
+}
+
+void CX86Emitter::PatchRel32(uint32_t end, uint32_t destination) {
+  if (bufferOverrun) return;  // nothing was written, or it was thrown away
+  if (end < 4 || end > codeSize) {
+    char text[128];
+    snprintf(text, sizeof text,
+             "x86 emitter: a rel32 ending at offset 0x%X lies outside the 0x%X bytes written", end,
+             codeSize);
+    FatalError(text);
+  }
+  const int32_t rel = static_cast<int32_t>(destination - end);
+  memcpy(codeBuffer + end - 4, &rel, 4);
 }
 
 void CX86Emitter::CallReg(int r) {
@@ -825,14 +788,12 @@ void CX86Emitter::AddFixup(uint32_t target, const int8_t* regMap) {
 }
 
 void CX86Emitter::JccToTarget(int cc, uint32_t target, const int8_t* regMap) {
-  Op0F(0x80 | (static_cast<uint32_t>(cc) & 15));
-  Put32(0);
+  JccForward(cc);
   AddFixup(target, regMap);
 }
 
 void CX86Emitter::JmpToTarget(uint32_t target, const int8_t* regMap) {
-  Put8(0xE9);
-  Put32(0);
+  JmpForward();
   AddFixup(target, regMap);
 }
 
@@ -874,6 +835,11 @@ void CX86Emitter::DefineLabel(uint32_t label) {
 void CX86Emitter::Prefetch(uint32_t address) {
   Op0F(0x18);
   EncodeModRM(1, kModeAbsolute, address);  // /1 = PREFETCHT0
+}
+
+void CX86Emitter::AlignWithInt3(uint32_t alignment) {
+  // The room check stops the loop too: an overrun leaves the cursor alone.
+  while ((codeSize & (alignment - 1)) && !bufferOverrun) Put8(0xCC);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,7 @@
 // whether codeSize + 10 exceeds `capacity`.  If it does, ReportBufferOverrun
 // runs once (the owner's cleanup) and the flag `bufferOverrun` is set.  From
 // then on the emitter writes nothing at all -- no byte, no label or jump
-// record, no label resolution -- until the owner clears the flag, so no byte
+// record, no label resolution, no rel32 patch -- until the owner clears the flag, so no byte
 // is ever written at or past `capacity`, and none at the start of a buffer
 // whose cursor the owner's cleanup moved back.  The owner tests the flag
 // after a unit of work (a whole compile) and throws that work away; see
@@ -150,6 +150,10 @@ class CX86Emitter {
   std::multimap<uint32_t, uint32_t> labelMap;
   // Pending rel32 jumps to guest targets, in ascending target order.
   std::multimap<uint32_t, TJumpFixup> fixupMap;
+
+  // The 32-bit host address of a host pointer, as immediates and [disp32]
+  // operands carry it.
+  static uint32_t Address(const void* p) { return reinterpret_cast<uint32_t>(p); }
 
   // --- raw output ---
   void Put8(uint32_t value);
@@ -334,8 +338,28 @@ class CX86Emitter {
   // hold it, and a wrong jump must never be written).  After an overrun the
   // records are only dropped.
   void DefineLabel(uint32_t label);
+  // Jumps and calls to a code offset in this buffer, always rel32 (their
+  // length never depends on the distance).  To an offset already written
+  // (backward, or the cursor itself):
+  void JmpToOffset(uint32_t offset);          // E9 rel32
+  void JccToOffset(int cc, uint32_t offset);  // 0F 80+cc rel32
+  void CallToOffset(uint32_t offset);         // E8 rel32
+  // Forward: the rel32 is written as 0 and the offset just behind it is
+  // returned, to be bound by PatchRel32 once the destination is known (the
+  // fix-up records of JccToTarget/JmpToTarget are bound the same way).
+  uint32_t JmpForward();          // E9 00000000
+  uint32_t JccForward(int cc);    // 0F 80+cc 00000000
+  uint32_t CallForward();         // E8 00000000
+  // Makes the rel32 that ends at `end` reach `destination` (both code
+  // offsets, either direction).  After an overrun nothing is patched; an
+  // `end` outside the code written is a fatal error (a wrong displacement
+  // must never be written).
+  void PatchRel32(uint32_t end, uint32_t destination);
   // PREFETCHT0 byte [address] (0F 18 0D disp32).
   void Prefetch(uint32_t address);
+  // INT3 (CC) up to the next multiple of `alignment` (a power of two):
+  // padding that is never executed, and stops the program if it were.
+  void AlignWithInt3(uint32_t alignment);
 
   // --- SSE single precision ---
   // MOVSS xmm d, xmm s (F3 0F 11, ModRM 0xC0 + s*8 + d); nothing when s = d.
@@ -390,8 +414,36 @@ class CX86Emitter {
   bool Room();
   void Op0F(uint32_t op);
   void OpF30F(uint32_t op);
-  void GroupImmReg(int w, int r, int ext, uint32_t imm);
+  // The ALU group, ADD OR ADC SBB AND SUB XOR CMP: the group number is the
+  // opcode row (op*8) and the ModRM extension of the immediate forms.
+  enum TAluOp : uint32_t {
+    E_ALU_ADD = 0,
+    E_ALU_OR = 1,
+    E_ALU_ADC = 2,
+    E_ALU_SBB = 3,
+    E_ALU_AND = 4,
+    E_ALU_SUB = 5,
+    E_ALU_XOR = 6,
+    E_ALU_CMP = 7,
+  };
+  enum TAluForm {
+    E_ALU_RM_REG,   // op r/m, reg      op*8 + w          /reg
+    E_ALU_REG_RM,   // op reg, r/m      op*8 + 2 + w      /reg
+    E_ALU_RM_IMM,   // op r/m, imm      80/81 /op         imm8 or imm32
+    E_ALU_RM_IMM8,  // op r/m32, imm8   83 /op            sign-extended byte
+    E_ALU_ACC_IMM,  // op AL/EAX, imm   op*8 + 4 + w      imm8 or imm32
+  };
+  // The one encoder of the group: `reg` is the register field of the
+  // register forms, (mode, disp) the r/m operand (both unused by
+  // E_ALU_ACC_IMM), `imm` the immediate of the immediate forms.
+  void Alu(TAluOp op, TAluForm form, int w, int reg, uint32_t mode, uint32_t disp,
+           uint32_t imm = 0);
+  // The immediate with register r in the shortest form: dword -128..127 ->
+  // 83 /op ib; AL/EAX, when `accumulator` allows it -> the accumulator form;
+  // else 80/81 /op.
+  void AluRegImm(TAluOp op, int w, int r, uint32_t imm, bool accumulator);
   void SseRegReg(uint32_t prefix, uint32_t op, int reg, int rm);
   void SseRegAbs(uint32_t prefix, uint32_t op, int reg, uint32_t address);
   void AddFixup(uint32_t target, const int8_t* regMap);
+  void Rel32ToOffset(uint32_t offset);
 };

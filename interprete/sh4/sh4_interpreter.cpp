@@ -14,6 +14,7 @@
 #include "platform/fp_control.h"
 #include "platform/paths.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_x87.h"
 
 uint8_t g_sh4TraceOn = 0;
 FILE* g_sh4TraceFile = nullptr;
@@ -88,9 +89,8 @@ uint32_t CSh4::DebugStep() {
 }
 
 uint32_t CSh4::RunSlice() {
-  // The floating-point handlers compute on the x87 unit; a slice starts them
-  // rounding toward zero, with precision and exception masks left as found.
-  SetX87Control(static_cast<uint16_t>((GetX87Control() & ~kX87RoundMask) | kX87RoundToZero));
+  // The floating-point handlers compute on the x87 unit.
+  Sh4X87::BeginSliceRounding();
 
   for (uint32_t steps = 0; steps < kSh4SliceSteps && !sleeping; ++steps) {
     uint32_t code = delayPending ? CompleteDelayedBranch(this) : ExecuteOne();

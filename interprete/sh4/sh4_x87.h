@@ -29,6 +29,12 @@ constexpr uint16_t kPrecisionMask = 0x0300;
 constexpr uint16_t kPrecision53 = 0x0200;
 constexpr uint16_t kPrecision64 = 0x0300;
 
+// The x87 word of a time slice, in the interpreter as under the
+// recompiler: every slice starts the handlers' single-precision results
+// rounding toward zero, with precision and exception masks left as found (a
+// double-precision handler leaves the default word behind it).
+inline void BeginSliceRounding() { SetX87Control(X87RoundTowardZero(GetX87Control())); }
+
 // 2 pi / 65536 rounded to single: the angle step of FSCA.
 constexpr uint32_t kFscaStep = 0x38C90FDB;
 constexpr uint32_t kSingleOne = 0x3F800000;
@@ -226,7 +232,7 @@ inline void SinCosSingle(int16_t angle, uint32_t* sine, uint32_t* cosine) {
 // indefinite).  The control word is restored.
 inline int64_t TruncateToInt64(const void* value, bool isDouble) {
   const uint16_t old = GetX87Control();
-  const uint16_t chop = static_cast<uint16_t>(old | kX87RoundToZero);
+  const uint16_t chop = X87RoundTowardZero(old);
   int64_t r;
   if (isDouble) {
     __asm__ __volatile__(

@@ -182,6 +182,108 @@ TEST(BlockSelfCheck, GuestWriteOverCompiledCode) {
   EXPECT_EQ(m.cpu->r[1], 17u);
 }
 
+// The pc, PR and R0 that one step-through of `count` instructions from
+// `entry` leaves in the interpreter (the oracle of the region tests below).
+struct TRegionResult {
+  uint32_t pc, pr, r0, r1;
+};
+
+TRegionResult Interpret(CSh4* cpu, uint32_t entry, int count) {
+  cpu->pc = entry;
+  cpu->r[0] = cpu->r[1] = cpu->pr = 0;
+  for (int i = 0; i < count; ++i) cpu->DebugStep();
+  return {cpu->pc, cpu->pr, cpu->r[0], cpu->r[1]};
+}
+
+TRegionResult Recompiled(CRecompilerMachine& m, uint32_t entry) {
+  m.cpu->r[0] = m.cpu->r[1] = m.cpu->pr = 0;
+  m.RunBlockAt(entry);
+  return {m.cpu->pc, m.cpu->pr, m.cpu->r[0], m.cpu->r[1]};
+}
+
+// One routine in RAM entered through its mirrors, which share its block-map
+// slot: each region must see its own addresses, as in the interpreter and
+// on the hardware, not those of the region it was compiled at.
+//   X+0: mova @(1,pc),r0   (r0 = X+8)
+//   X+2: bsr X+0x20        (pr = X+6)
+//   X+4: nop
+TEST(BlockSelfCheck, EachRegionSeesItsOwnAddresses) {
+  CRecompilerMachine m;
+  const uint32_t offset = 0x030000;
+  m.LoadCode(0x8C000000 + offset, {0xC701, Bsr(0x8C000002 + offset, 0x8C000020 + offset), kNop});
+  const uint32_t entries[] = {0x8C000000, 0xAC000000, 0x0C000000, 0xAC000000, 0x8C000000};
+  for (uint32_t region : entries) {
+    const uint32_t entry = region + offset;
+    SCOPED_TRACE(testing::Message() << std::hex << "entry " << entry);
+    const TRegionResult got = Recompiled(m, entry);
+    const TRegionResult want = Interpret(m.cpu, entry, 3);
+    EXPECT_EQ(want.r0, entry + 8) << "the oracle";
+    EXPECT_EQ(want.pr, entry + 6) << "the oracle";
+    EXPECT_EQ(want.pc, entry + 0x20) << "the oracle";
+    EXPECT_EQ(got.r0, want.r0) << "MOVA";
+    EXPECT_EQ(got.pr, want.pr) << "PR";
+    EXPECT_EQ(got.pc, want.pc) << "pc";
+  }
+  // A block entered again through its own region is not compiled again.
+  const uint8_t* code = g_recompiler.LookupBlock(0x8C000000 + offset);
+  const uint32_t nodes = NodeCount();
+  Recompiled(m, 0x8C000000 + offset);
+  EXPECT_EQ(g_recompiler.LookupBlock(0x8C000000 + offset), code);
+  EXPECT_EQ(NodeCount(), nodes);
+}
+
+// A routine compiled in RAM, then another placed at the same low 24 bits
+// of a memory outside RAM: entering the other must run the other (or, where
+// that memory serves no instruction fetch, do what the interpreter does
+// there), never the RAM routine.
+//   RAM:   mov #1,r1; rts; nop
+//   other: mov #2,r1; rts; nop
+TEST(BlockSelfCheck, CodeAtTheSameLow24BitsInAnotherMemory) {
+  struct {
+    const char* what;
+    uint32_t ram;               // the RAM routine, at the low 24 bits of `entries`
+    uint32_t entries[2];        // the other routine, through two regions
+    uint8_t* (*pointer)(uint32_t);
+  } const table[] = {
+      // Flash serves word reads: the copy runs and returns 2.
+      {"flash", 0x8C200000, {0xA0200000, 0x00200000}, nullptr},
+      // Sound RAM answers word reads (instruction fetches too) with 0: the
+      // CPU stays at the undecodable halfword, as in the interpreter.
+      {"sound RAM", 0x8C800000, {0xA0800000, 0x00800000}, &WaveRamPointer},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(t.what);
+    CRecompilerMachine m;
+    const std::vector<uint16_t> ramCode = {MovImm(1, 1), kRts, kNop};
+    const uint16_t other[3] = {MovImm(1, 2), kRts, kNop};
+    m.LoadCode(t.ram, ramCode);
+    uint8_t* copy = t.pointer ? t.pointer(t.entries[0]) : g_flashRom;
+    ASSERT_NE(copy, nullptr);
+    uint8_t saved[sizeof other];
+    memcpy(saved, copy, sizeof other);
+    memcpy(copy, other, sizeof other);
+    m.cpu->pr = 0x8C000100;
+
+    // The RAM routine compiled and run first.
+    EXPECT_EQ(Recompiled(m, t.ram).r1, 1u);
+    for (uint32_t entry : t.entries) {
+      SCOPED_TRACE(testing::Message() << std::hex << "entry " << entry);
+      m.cpu->pr = 0x8C000100;
+      const TRegionResult got = Recompiled(m, entry);
+      const uint32_t stopCode = m.cpu->stopCode;
+      m.cpu->pr = 0x8C000100;
+      const TRegionResult want = Interpret(m.cpu, entry, 3);
+      m.cpu->stopCode = stopCode;
+      EXPECT_NE(got.r1, 1u) << "the RAM routine ran";
+      EXPECT_EQ(got.r1, want.r1);
+      EXPECT_EQ(got.pc, want.pc);
+    }
+    // And the RAM routine still runs as itself.
+    EXPECT_EQ(Recompiled(m, t.ram).r1, 1u);
+    memcpy(copy, saved, sizeof other);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Exits
 

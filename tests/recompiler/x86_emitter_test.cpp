@@ -768,7 +768,105 @@ TEST(X86EmitterSweep, ControlTransfer) {
   for (uint32_t target : {0x08048000u, 0x10000000u, 0xF7001234u})
     cases.push_back({"JmpAbs " + Hex(target), [=](CX86Emitter& e) { e.JmpAbs(target); },
                      {"jmp " + Hex(target)}, 5});
+  // Forward jumps and calls not yet patched go to the next instruction.
+  for (int cc = 0; cc < 16; ++cc)
+    cases.push_back({std::string("JccForward ") + kCc[cc], [=](CX86Emitter& e) { e.JccForward(cc); },
+                     {std::string("j") + kCc[cc] + " {next}"}, 6});
+  cases.push_back({"JmpForward", [](CX86Emitter& e) { e.JmpForward(); }, {"jmp {next}"}, 5});
+  cases.push_back({"CallForward", [](CX86Emitter& e) { e.CallForward(); }, {"call {next}"}, 5});
   RunCases(cases);
+}
+
+// Jumps and calls to code offsets, backward and (patched) forward, over
+// distances a rel8 could and could not hold, decoded by objdump: each must
+// land on the offset it was given.
+TEST(X86EmitterSweep, JumpsAndCallsToCodeOffsets) {
+  std::vector<uint8_t> buffer(4096, 0x90);
+  CX86Emitter e;
+  e.AttachBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+  const uint32_t vma = reinterpret_cast<uint32_t>(buffer.data());
+  struct TWant {
+    uint32_t at;
+    uint32_t length;
+    std::string text;
+  };
+  std::vector<TWant> want;
+  auto jump = [&](const std::string& mnemonic, uint32_t length, uint32_t target,
+                  const std::function<void()>& emit) {
+    const uint32_t at = e.codeSize;
+    emit();
+    want.push_back({at, length, mnemonic + " " + Hex(vma + target)});
+  };
+  e.codeSize = 200;  // NOPs before: room for backward jumps of every size
+  const uint32_t backTargets[] = {0, 150, 199};
+  for (uint32_t t : backTargets) {
+    for (int cc = 0; cc < 16; ++cc)
+      jump(std::string("j") + kCc[cc], 6, t, [&] { e.JccToOffset(cc, t); });
+    jump("jmp", 5, t, [&] { e.JmpToOffset(t); });
+    jump("call", 5, t, [&] { e.CallToOffset(t); });
+  }
+  // To itself: the offset of the jump's own first byte.
+  jump("jmp", 5, e.codeSize, [&] { e.JmpToOffset(e.codeSize); });
+  jump("jne", 6, e.codeSize, [&] { e.JccToOffset(E_CC_NE, e.codeSize); });
+
+  // Forward: patched once the destination is written, near and far.
+  struct TPending {
+    uint32_t end;
+    size_t want;
+  };
+  std::vector<TPending> pending;
+  auto forward = [&](const std::string& mnemonic, uint32_t length, uint32_t end) {
+    pending.push_back({end, want.size()});
+    want.push_back({end - length, length, mnemonic});
+  };
+  for (int cc = 0; cc < 16; ++cc) forward(std::string("j") + kCc[cc], 6, e.JccForward(cc));
+  forward("jmp", 5, e.JmpForward());
+  forward("call", 5, e.CallForward());
+  const uint32_t near = e.codeSize + 3;
+  for (size_t i = 0; i < pending.size(); i += 2) {
+    e.PatchRel32(pending[i].end, near);
+    want[pending[i].want].text += " " + Hex(vma + near);
+  }
+  const uint32_t far = e.codeSize + 1000;
+  for (size_t i = 1; i < pending.size(); i += 2) {
+    e.PatchRel32(pending[i].end, far);
+    want[pending[i].want].text += " " + Hex(vma + far);
+  }
+  // A patch may also point backward (the block compiler's loop edges).
+  const uint32_t end = e.JmpForward();
+  e.PatchRel32(end, 7);
+  want.push_back({end - 5, 5, "jmp " + Hex(vma + 7)});
+
+  std::vector<TDecoded> decoded = Disassemble(buffer.data(), e.codeSize, vma);
+  std::map<uint32_t, const TDecoded*> at;
+  for (const TDecoded& d : decoded) at[d.address - vma] = &d;
+  for (const TWant& w : want) {
+    auto it = at.find(w.at);
+    ASSERT_NE(it, at.end()) << "nothing decoded at +" << w.at << " (" << w.text << ")";
+    EXPECT_EQ(it->second->text, w.text) << "at +" << w.at;
+    EXPECT_EQ(it->second->length, w.length) << w.text;
+  }
+}
+
+// The padding between generated pieces: INT3 up to the alignment, nothing
+// when the cursor is aligned already.
+TEST(X86EmitterSweep, AlignWithInt3) {
+  for (uint32_t start : {0u, 1u, 15u, 16u, 17u}) {
+    std::vector<uint8_t> buffer(64, 0x00);
+    CX86Emitter e;
+    e.AttachBuffer(buffer.data(), 64);
+    e.codeSize = start;
+    e.AlignWithInt3(16);
+    const uint32_t aligned = (start + 15) & ~15u;
+    EXPECT_EQ(e.codeSize, aligned) << start;
+    for (uint32_t i = start; i < aligned; ++i) EXPECT_EQ(buffer[i], 0xCC) << start << " +" << i;
+    EXPECT_EQ(buffer[aligned], 0x00) << start;
+    if (aligned > start) {
+      std::vector<TDecoded> d = Disassemble(buffer.data() + start, aligned - start, 0x1000);
+      ASSERT_EQ(d.size(), aligned - start);
+      EXPECT_EQ(d[0].text, "int3");
+    }
+  }
 }
 
 TEST(X86EmitterSweep, SseForms) {
@@ -987,6 +1085,12 @@ TEST(X86EmitterGolden, FixedEncodings) {
       {"jmp label", [](CX86Emitter& e) { e.JmpToLabel(3); }, {0xEB, 0x00}},
       {"jb target", [](CX86Emitter& e) { e.JccToTarget(E_CC_B, 0x8C010000); },
        {0x0F, 0x82, 0x00, 0x00, 0x00, 0x00}},
+      // The dispatcher's loop closes with JE rel32 back to the buffer's
+      // start: here written at offset 0, so the rel32 is -6.
+      {"je to offset 0", [](CX86Emitter& e) { e.JccToOffset(E_CC_E, 0); },
+       {0x0F, 0x84, 0xFA, 0xFF, 0xFF, 0xFF}},
+      {"call to the next offset", [](CX86Emitter& e) { e.CallToOffset(5); },
+       {0xE8, 0x00, 0x00, 0x00, 0x00}},
       {"jmp target", [](CX86Emitter& e) { e.JmpToTarget(0x8C010000); },
        {0xE9, 0x00, 0x00, 0x00, 0x00}},
       {"movss xmm0,xmm1", [](CX86Emitter& e) { e.MovssRegReg(1, 0); }, {0xF3, 0x0F, 0x11, 0xC8}},
@@ -1120,6 +1224,41 @@ TEST(X86EmitterRecords, LabelsResolveToTheExactByte) {
   EXPECT_EQ(d[2].text, "jne " + Hex(label));
 }
 
+// A rel32 patch rewrites exactly the four bytes before its end, and a patch
+// outside the code written stops the program rather than write there.
+TEST(X86EmitterRecords, PatchRel32WritesOnlyItsDisplacement) {
+  std::vector<uint8_t> buffer(64, 0x90);
+  CX86Emitter e;
+  e.AttachBuffer(buffer.data(), 64);
+  e.codeSize = 3;
+  const uint32_t end = e.CallForward();
+  EXPECT_EQ(end, 8u);
+  e.Ret();
+  e.PatchRel32(end, e.codeSize);
+  const std::vector<uint8_t> want = {0x90, 0x90, 0x90, 0xE8, 0x01, 0x00, 0x00, 0x00, 0xC3, 0x90};
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 10), want);
+  // Patched again, backward: -8 reaches offset 0.
+  e.PatchRel32(end, 0);
+  EXPECT_EQ(buffer[4], 0xF8);
+  EXPECT_EQ(buffer[7], 0xFF);
+}
+
+TEST(X86EmitterRecordsDeathTest, PatchOutsideTheCodeIsFatal) {
+  for (uint32_t end : {0u, 3u, 11u}) {
+    EXPECT_EXIT(
+        {
+          std::vector<uint8_t> buffer(64, 0x90);
+          CX86Emitter e;
+          e.AttachBuffer(buffer.data(), 64);
+          e.JmpForward();
+          e.JmpForward();  // 10 bytes written
+          e.PatchRel32(end, 0);
+        },
+        ::testing::ExitedWithCode(255), "rel32")
+        << end;
+  }
+}
+
 // A label beyond the reach of rel8 must stop the program, never write a
 // wrong displacement.
 TEST(X86EmitterRecordsDeathTest, LabelOutOfReachIsFatal) {
@@ -1184,6 +1323,8 @@ TEST(X86EmitterRoom, OverrunSetsTheFlagAndNeverWritesPastCapacity) {
   e.JccToLabel(E_CC_E, 1);
   e.JmpToTarget(0x8C010000);
   e.DefineLabel(1);
+  e.PatchRel32(5, 0);  // a forward jump of before the overrun: not patched
+  e.AlignWithInt3(16);
   EXPECT_EQ(e.codeSize, 0u);
   EXPECT_EQ(buffer, before);
   EXPECT_TRUE(e.labelMap.empty());
