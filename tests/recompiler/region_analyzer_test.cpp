@@ -180,7 +180,7 @@ class RegionAnalyzerTest : public ::testing::Test {
       }
       op = FetchOpcode(at);
       const TSh4OpDesc* d = g_sh4->GetDescriptor(op);
-      if (!d || d->index == 106 || (d->flags & (E_OP_DYNAMIC_TARGET | E_OP_ENDS_REGION)))
+      if (!d || d->index == E_SH4_BRA || (d->flags & (E_OP_DYNAMIC_TARGET | E_OP_ENDS_REGION)))
         continue;
       EXPECT_EQ(g.byAddress[i + 1]->startPc, b->endPc + 2)
           << "block " << i << " falls through into a hole";
