@@ -44,9 +44,9 @@ struct TSh4OpDesc {
   TBitField m, n, i, d;
 
   // Register queries over R0-R15: true when the instruction reads, changes,
-  // or replaces (writes without taking the old value in place) Rr.  They
-  // read the flags literally and are views of Sh4RegEffects, except where
-  // the flags say less than the instruction does:
+  // or replaces (writes without taking the old value in place) Rr.  Their
+  // contract is the flags read literally, so they are views of
+  // Sh4RegEffects except where the flags say less than the instruction does:
   // - the R0 output of MOVA and the GBR loads (flag 0x40 without 0x20) is
   //   not reported;
   // - a bank switch (LDC to SR, RTE) reports no R0-R7;

@@ -21,6 +21,7 @@
 #include "memory/memory_map.h"
 #include "recompiler/region_analyzer.h"
 #include "sh4/sh4.h"
+#include "support/reg_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -92,13 +93,6 @@ std::string BlockText(const TCodeRegion& g) {
     }
   }
   return s;
-}
-
-std::string RegText(uint32_t mask) {
-  std::string s;
-  for (int r = 0; r < 16; ++r)
-    if ((mask >> r) & 1) s += (s.empty() ? "r" : ",r") + std::to_string(r);
-  return s.empty() ? "-" : s;
 }
 
 class RegionAnalyzerTest : public ::testing::Test {

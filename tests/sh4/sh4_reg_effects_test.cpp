@@ -18,6 +18,7 @@
 #include "sh4/sh4.h"
 #include "sh4/sh4_opdesc.h"
 #include "support/guest_runner.h"
+#include "support/reg_text.h"
 
 namespace {
 
@@ -93,13 +94,6 @@ uint32_t Mask(const uint32_t* before, const uint32_t* after) {
   return changed;
 }
 
-std::string Regs(uint32_t mask) {
-  std::string s;
-  for (int n = 0; n < 16; ++n)
-    if ((mask >> n) & 1) s += (s.empty() ? "r" : ",r") + std::to_string(n);
-  return s.empty() ? "-" : s;
-}
-
 // Declared writes that keep the register's value with the values above:
 // the result happens to equal the operand.  Each case says when.
 bool MayKeepValue(const TSh4OpDesc* d, uint32_t op, uint32_t r, const uint32_t* before) {
@@ -142,7 +136,7 @@ TEST(Sh4RegEffects, WritesAreTheRegistersEveryOpcodeChanges) {
     if ((changed & ~e.writes) || kept) {
       ++failures;
       ADD_FAILURE() << std::hex << "opcode 0x" << op << std::dec << " (slot " << d->index
-                    << "): changed " << Regs(changed) << ", declared " << Regs(e.writes);
+                    << "): changed " << RegText(changed) << ", declared " << RegText(e.writes);
     }
     if (e.switchesBank) {
       EXPECT_EQ(cpu->gprBank, 0u) << std::hex << "opcode 0x" << op;
@@ -260,9 +254,9 @@ TEST(Sh4RegEffects, ImplicitR0BanksAndBankedFields) {
     const TSh4OpDesc* d = cpu->GetDescriptor(c.opcode);
     ASSERT_NE(d, nullptr) << c.what;
     const TSh4RegEffects e = Sh4RegEffects(d, c.opcode);
-    EXPECT_EQ(Regs(e.reads), c.reads) << c.what;
-    EXPECT_EQ(Regs(e.writes), c.writes) << c.what;
-    EXPECT_EQ(Regs(e.overwrites), c.overwrites) << c.what;
+    EXPECT_EQ(RegText(e.reads), c.reads) << c.what;
+    EXPECT_EQ(RegText(e.writes), c.writes) << c.what;
+    EXPECT_EQ(RegText(e.overwrites), c.overwrites) << c.what;
     EXPECT_EQ(e.switchesBank, std::string(c.what).find(",sr") != std::string::npos ||
                                   std::string(c.what) == "rte")
         << c.what;
