@@ -20,6 +20,7 @@
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
+#include "sh4/sh4_fetch.h"
 #include "shell/debug_log.h"
 
 namespace {
@@ -45,14 +46,6 @@ enum : uint32_t {
   E_LABEL_NO_HANDLER = 5,  // profiler: no region handler was called
 };
 
-// An instruction fetch for translation is not an execution: a fetch from
-// unmapped memory must not leave the stop code that a real access leaves.
-uint32_t FetchForTranslation(CSh4* cpu, uint32_t pc) {
-  const uint32_t stopCode = cpu->stopCode;
-  const uint32_t opcode = FetchOpcode(pc) & 0xFFFF;
-  cpu->stopCode = stopCode;
-  return opcode;
-}
 
 }  // namespace
 
@@ -157,7 +150,7 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   // The node keeps the halfword as the guest sees it through the page tables
   // (the self-check compares the host memory the block map's mask names;
   // the two differ only for code outside system RAM and ROM).
-  node->startHalfword = FetchForTranslation(sh4, pc);
+  node->startHalfword = FetchOpcodeQuietly(sh4, pc);
   node->reserved16 = 0;
 
   uint8_t* code = codeBuffer + node->codeOffset;
@@ -261,7 +254,7 @@ void CRecompiler::CompileRegionBody(TBlockNode* node) {
         continue;
       }
       // The division idiom is replaced here once its recogniser exists.
-      const uint32_t opcode = FetchForTranslation(sh4, c);
+      const uint32_t opcode = FetchOpcodeQuietly(sh4, c);
       const TSh4OpDesc* desc = sh4->GetDescriptor(opcode);
       if (!desc) {  // never in a region; nothing to translate
         c += 2;
@@ -300,14 +293,14 @@ void CRecompiler::CompileRegionBody(TBlockNode* node) {
 // does, so frames still end and interrupts are still offered.
 void CRecompiler::EmitUndecodableEntry() {
   LogPrintf("WARNING_L1::Recompiler::CompileBlock undecodable %04X at %08X",
-            FetchForTranslation(sh4, region->startPc), region->startPc);
+            FetchOpcodeQuietly(sh4, region->startPc), region->startPc);
   AddMemImm(Address(&sh4->sliceCycles), kSh4SliceCycles);
   flags = kCyclesCharged | kEndedWithJump;  // pc stays where it is
 }
 
 void CRecompiler::TranslateInstruction() {
   // A delay slot: the halfword at translationPc.
-  const uint32_t opcode = FetchForTranslation(sh4, translationPc);
+  const uint32_t opcode = FetchOpcodeQuietly(sh4, translationPc);
   const TSh4OpDesc* desc = sh4->GetDescriptor(opcode);
   if (!desc) return;  // an undecodable slot translates to nothing
   TranslateInstruction(opcode, desc);

@@ -35,40 +35,11 @@
 namespace {
 
 // The branches: their handlers decide the next pc.
-constexpr int kBranchSlots[] = {
-    102,  // bf
-    103,  // bf/s
-    104,  // bt
-    105,  // bt/s
-    106,  // bra
-    107,  // braf Rn
-    108,  // bsr
-    109,  // bsrf Rn
-    110,  // jmp @Rn
-    111,  // jsr @Rn
-    112,  // rts
-    143,  // rte
+constexpr TSh4Slot kBranchSlots[] = {
+    E_SH4_BF,  E_SH4_BF_S, E_SH4_BT,  E_SH4_BT_S, E_SH4_BRA, E_SH4_BRAF,
+    E_SH4_BSR, E_SH4_BSRF, E_SH4_JMP, E_SH4_JSR,  E_SH4_RTS, E_SH4_RTE,
 };
 
-// The instructions whose handlers switch the register bank.
-constexpr int kBankSwitchSlots[] = {
-    116,  // ldc Rm,SR
-    123,  // ldc.l @Rm+,SR
-    143,  // rte
-};
-
-bool SwitchesRegisterBank(const TSh4OpDesc* desc) {
-  for (int slot : kBankSwitchSlots)
-    if ((desc->index & 0xFF) == slot) return true;
-  return false;
-}
-
-// The guest registers the handler writes.  The GBR loads and MOVA write R0
-// with the output flag alone, which the descriptor's query does not report:
-// a host register holding R0 must be reloaded after them all the same.
-bool HandlerWritesReg(const TSh4OpDesc* desc, uint32_t n, uint32_t opcode) {
-  return desc->WritesReg(n, opcode) || (n == 0 && (desc->flags & E_OP_R0_WRITE));
-}
 
 }  // namespace
 
@@ -94,18 +65,20 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
   }
 
   // Host registers that receive a written guest register: they are reloaded
-  // after the call, so they need not be kept across it.
-  const bool wholeFile = SwitchesRegisterBank(desc);
+  // after the call, so they need not be kept across it.  The written set
+  // counts the implicit R0 outputs that the register queries leave out
+  // (MOVA, the GBR loads).
+  const TSh4RegEffects effects = Sh4RegEffects(desc, opcode);
+  const bool wholeFile = effects.switchesBank;
+  const uint32_t reloaded = wholeFile ? 0xFFFF : effects.writes;
   uint32_t written = 0;
-  for (uint32_t n = 0; n < 16; ++n) {
-    if (regMap[n] < 0) continue;
-    if (wholeFile || HandlerWritesReg(desc, n, opcode)) written |= 1u << regMap[n];
-  }
+  for (uint32_t n = 0; n < 16; ++n)
+    if (regMap[n] >= 0 && ((reloaded >> n) & 1)) written |= 1u << regMap[n];
   if (wholeFile) {
     EmitWriteBackDirty();
   } else {
     for (uint32_t n = 0; n < 16; ++n)
-      if (regMap[n] >= 0 && desc->ReadsReg(n, opcode))
+      if (regMap[n] >= 0 && ((effects.reads >> n) & 1))
         MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
   }
   const bool keepEcx = !(written & (1u << E_X86_ECX));
@@ -122,7 +95,7 @@ void CRecompiler::EmitHandlerCall(uint32_t opcode, const TSh4OpDesc* desc,
   // The registers written come back from the CSh4, changed in the cache's
   // eyes.
   for (uint32_t n = 0; n < 16; ++n) {
-    if (regMap[n] < 0 || !(wholeFile || HandlerWritesReg(desc, n, opcode))) continue;
+    if (regMap[n] < 0 || !((reloaded >> n) & 1)) continue;
     MovRegMem(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));
     if (intCache && intCache->GetHostReg(static_cast<int>(n)) == regMap[n])
       intCache->MarkDirty(static_cast<int>(n));

@@ -43,6 +43,7 @@
 #include "memory/memory_map.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
+#include "sh4/sh4_fetch.h"
 
 namespace {
 
@@ -69,18 +70,9 @@ bool CRecompiler::CanAccessRamDirectly(const TSh4OpDesc* desc, uint32_t* mask,
   if (ramBase) *ramBase = Address(g_ram);
   if (newestNode && newestNode->kind == E_BLOCK_SYSTEM_MEM_ACCESS) return true;
   if (!loopMode || !region) return false;
-  uint32_t opcode = 0;
-  if (!desc) {
-    const uint32_t stopCode = sh4->stopCode;
-    opcode = FetchOpcode(translationPc) & 0xFFFF;
-    sh4->stopCode = stopCode;
-    desc = sh4->GetDescriptor(opcode);
-    if (!desc) return false;
-  } else {
-    const uint32_t stopCode = sh4->stopCode;
-    opcode = FetchOpcode(translationPc) & 0xFFFF;
-    sh4->stopCode = stopCode;
-  }
+  const uint32_t opcode = FetchOpcodeQuietly(sh4, translationPc);
+  if (!desc) desc = sh4->GetDescriptor(opcode);
+  if (!desc) return false;
   if ((desc->flags & E_OP_INDEXED) && region->IsVerifiedPointer(0, translationPc)) return true;
   if ((desc->flags & E_OP_STORE_RN) && region->IsVerifiedPointer(desc->n.Get(opcode), translationPc))
     return true;

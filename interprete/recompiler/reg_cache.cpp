@@ -5,6 +5,7 @@
 
 #include "recompiler/recompiler.h"
 #include "recompiler/region_analyzer.h"
+#include "sh4/sh4_fetch.h"
 
 CStaticRegCache g_staticRegCache;
 CStaticFpRegCache g_staticFpRegCache;
@@ -21,14 +22,6 @@ constexpr int kStaticOrder[6] = {E_X86_EBX, E_X86_ECX, E_X86_EDX,
 // A use count for the static assignment: live-in registers are worth five
 // uses, since each saves a load on every entry.
 constexpr uint32_t kLiveInWeight = 5;
-
-// An instruction fetch for translation: no stop code is left behind.
-uint32_t FetchQuietly(CSh4* cpu, uint32_t pc) {
-  const uint32_t stopCode = cpu->stopCode;
-  const uint32_t opcode = FetchOpcode(pc) & 0xFFFF;
-  cpu->stopCode = stopCode;
-  return opcode;
-}
 
 }  // namespace
 
@@ -200,7 +193,7 @@ void CStaticRegCache::BeginRegion(const TCodeRegion* region, uint32_t mode) {
   CSh4* const cpu = recompiler->sh4;
   for (uint32_t pc = region->startPc; pc <= region->endPc && region->SlotOf(pc) >= 0; pc += 2) {
     if (!region->IsReached(pc)) continue;
-    const uint32_t opcode = FetchQuietly(cpu, pc);
+    const uint32_t opcode = FetchOpcodeQuietly(cpu, pc);
     const TSh4OpDesc* desc = cpu->GetDescriptor(opcode);
     if (!desc) continue;
     if (desc->flags & E_OP_R0) ++counts[0];

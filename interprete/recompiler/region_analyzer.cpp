@@ -11,19 +11,9 @@
 #include <cstring>
 
 #include "memory/memory_map.h"
+#include "sh4/sh4_fetch.h"
 
 namespace {
-
-// Descriptor slots the analysis treats specially.
-constexpr int kSlotMovRmRn = 3;
-constexpr int kSlotBf = 102;
-constexpr int kSlotBfS = 103;
-constexpr int kSlotBt = 104;
-constexpr int kSlotBtS = 105;
-constexpr int kSlotBra = 106;
-constexpr int kSlotLdcSr = 116;    // LDC Rm,SR
-constexpr int kSlotLdclSr = 123;   // LDC.L @Rm+,SR
-constexpr int kSlotRte = 143;
 
 // Instructions past the entry that the storage can hold: with one delay slot
 // and, later, one 65-instruction division idiom a region then stays within
@@ -78,32 +68,6 @@ uint32_t SuccessorBra(const CRegionAnalyzer& analyzer, uint32_t opcode, const TS
   if (!analyzer.followBranches) return 0;
   successors[0] = Disp12Target(opcode, pc) | 1;
   return 1;
-}
-
-// Register fields of an instruction, as the flags declare them.
-struct TRegisterUse {
-  uint32_t accessed;  // registers the instruction names
-  uint32_t read;      // of those, the ones it reads
-};
-
-TRegisterUse RegistersOf(const TSh4OpDesc* desc, uint32_t opcode) {
-  TRegisterUse u = {0, 0};
-  const uint32_t f = desc->flags;
-  if (f & E_OP_R0) {
-    u.accessed |= 1;
-    if ((f & E_OP_R0_READ_WRITE) || !(f & E_OP_R0_WRITE)) u.read |= 1;
-  }
-  if (f & E_OP_N_GPR) {
-    const uint32_t bit = 1u << (desc->n.Get(opcode) & 15);
-    u.accessed |= bit;
-    if ((f & E_OP_RN_READ_WRITE) || !(f & E_OP_RN_WRITE)) u.read |= bit;
-  }
-  if (f & E_OP_M_GPR) {
-    const uint32_t bit = 1u << (desc->m.Get(opcode) & 15);
-    u.accessed |= bit;
-    u.read |= bit;
-  }
-  return u;
 }
 
 }  // namespace
@@ -167,11 +131,11 @@ CRegionAnalyzer::~CRegionAnalyzer() { Shutdown(); }
 void CRegionAnalyzer::Init(CSh4* cpu, uint32_t instructionLimit) {
   sh4 = cpu;
   for (int slot = 0; slot < 256; ++slot) successorCalculators[slot] = SuccessorNext;
-  successorCalculators[kSlotBf] = SuccessorBranch;
-  successorCalculators[kSlotBt] = SuccessorBranch;
-  successorCalculators[kSlotBfS] = SuccessorBranchDelayed;
-  successorCalculators[kSlotBtS] = SuccessorBranchDelayed;
-  successorCalculators[kSlotBra] = SuccessorBra;
+  successorCalculators[E_SH4_BF] = SuccessorBranch;
+  successorCalculators[E_SH4_BT] = SuccessorBranch;
+  successorCalculators[E_SH4_BF_S] = SuccessorBranchDelayed;
+  successorCalculators[E_SH4_BT_S] = SuccessorBranchDelayed;
+  successorCalculators[E_SH4_BRA] = SuccessorBra;
   regionLimit = 2 * std::min(instructionLimit, kMaxInstructionLimit);
   // The division-idiom recogniser is not part of this build: regions simply
   // contain the DIV1 sequence instruction by instruction.
@@ -198,11 +162,8 @@ void CRegionAnalyzer::Init(CSh4* cpu, uint32_t instructionLimit) {
 void CRegionAnalyzer::Shutdown() { initialised = 0; }
 
 const TSh4OpDesc* CRegionAnalyzer::DescriptorAt(uint32_t pc, uint32_t* opcode) const {
-  // Looking ahead is not executing: a fetch from unmapped memory must not
-  // leave the stop code that a real access there would.
-  const uint32_t stopCode = sh4->stopCode;
-  *opcode = FetchOpcode(pc) & 0xFFFF;
-  sh4->stopCode = stopCode;
+  // Looking ahead is not executing.
+  *opcode = FetchOpcodeQuietly(sh4, pc);
   return sh4->GetDescriptor(*opcode);
 }
 
@@ -521,11 +482,12 @@ void CRegionAnalyzer::ComputeDefUse(TBasicBlock* b) {
     uint32_t opcode;
     const TSh4OpDesc* desc = DescriptorOfSlot(region.SlotOf(pc), &opcode);
     if (desc) {
-      const TRegisterUse u = RegistersOf(desc, opcode);
-      const uint32_t first = u.accessed & ~seen;
-      b->useMask |= first & u.read;
-      b->defMask |= first & ~u.read;
-      seen |= u.accessed;
+      const TSh4RegEffects e = Sh4RegEffects(desc, opcode);
+      const uint32_t accessed = e.reads | e.writes;
+      const uint32_t first = accessed & ~seen;
+      b->useMask |= first & e.reads;
+      b->defMask |= first & ~e.reads;
+      seen |= accessed;
     }
     if (pc >= b->endPc) break;
   }
@@ -639,29 +601,21 @@ void CRegionAnalyzer::FindLoopPointers() {
           if ((f & E_OP_LOAD_RM) && (f & E_OP_M_GPR)) addressUse |= 1u << root(m);
           if ((f & E_OP_STORE_RN) && (f & E_OP_N_GPR)) addressUse |= 1u << root(n);
 
-          // An instruction that switches the register bank replaces R0-R7.
-          if (desc->index == kSlotLdcSr || desc->index == kSlotLdclSr ||
-              desc->index == kSlotRte) {
-            in &= ~0xFFu;
-            for (int r = 0; r < 8; ++r) alias[r] = kNoAlias;
-          }
-          // R0 written without being read.  The GBR loads and MOVA carry the
-          // output flag without the R0-operand flag: they replace R0 all the
-          // same.
-          if (f & E_OP_R0_WRITE) {
-            in &= ~1u;
-            alias[0] = kNoAlias;
-          }
-          if ((f & E_OP_N_GPR) && (f & E_OP_RN_WRITE)) {
-            if (desc->index == kSlotMovRmRn) {
+          // A replaced register loses its checked value (a bank switch
+          // replaces R0-R7); one stepped in place keeps it.  MOV Rm,Rn makes
+          // Rn a copy of Rm instead.
+          const uint32_t replaced = Sh4RegEffects(desc, opcode).overwrites;
+          for (uint32_t r = 0; r < 16; ++r) {
+            if (!((replaced >> r) & 1)) continue;
+            if (desc->index == E_SH4_MOV && r == n) {
               if (m != n) {
                 const uint32_t source = root(m);
                 in = (in & ~(1u << n)) | (((in >> m) & 1) << n);
                 alias[n] = source == n ? kNoAlias : static_cast<int8_t>(source);
               }
             } else {
-              in &= ~(1u << n);
-              alias[n] = kNoAlias;
+              in &= ~(1u << r);
+              alias[r] = kNoAlias;
             }
           }
         }

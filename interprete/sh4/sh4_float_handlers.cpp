@@ -480,50 +480,50 @@ SH4_HANDLER(FpuMoveStoreIndexed) {
 // --- the slot table --------------------------------------------------------------------
 
 struct TSlotHandler {
-  int slot;
+  TSh4Slot slot;
   Sh4Handler handler;
 };
 
 const TSlotHandler kFloatHandlers[] = {
-    {170, FpuLoadZero},         // fldi0 FRn
-    {171, FpuLoadOne},          // fldi1 FRn
-    {172, FpuMove},             // fmov FRm,FRn
-    {173, FpuMoveLoad},         // fmov.s @Rm,FRn
-    {174, FpuMoveLoadIndexed},  // fmov.s @(R0,Rm),FRn
-    {175, FpuMoveLoadPostInc},  // fmov.s @Rm+,FRn
-    {176, FpuMoveStore},        // fmov.s FRm,@Rn
-    {177, FpuMoveStorePreDec},  // fmov.s FRm,@-Rn
-    {178, FpuMoveStoreIndexed}, // fmov.s FRm,@(R0,Rn)
-    {179, FpuLoadFpul},         // flds FRm,FPUL
-    {180, FpuStoreFpul},        // fsts FPUL,FRn
-    {181, FpuAbs},              // fabs FRn
-    {182, FpuAdd},              // fadd FRm,FRn
-    {183, FpuCompareEqual},     // fcmp/eq FRm,FRn
-    {184, FpuCompareGreater},   // fcmp/gt FRm,FRn
-    {185, FpuDiv},              // fdiv FRm,FRn
-    {186, FpuFloat},            // float FPUL,FRn
-    {187, FpuMac},              // fmac FR0,FRm,FRn
-    {188, FpuMul},              // fmul FRm,FRn
-    {189, FpuNeg},              // fneg FRn
-    {190, FpuSqrt},             // fsqrt FRn
-    {191, FpuSub},              // fsub FRm,FRn
-    {192, FpuTruncate},         // ftrc FRm,FPUL
-    {193, FpuDoubleToSingle},   // fcnvds DRm,FPUL
-    {194, FpuSingleToDouble},   // fcnvsd FPUL,DRn
-    {195, LdsFpscr},            // lds Rm,FPSCR
-    {196, LdsFpul},             // lds Rm,FPUL
-    {197, LdsFpscrPostInc},     // lds.l @Rm+,FPSCR
-    {198, LdsFpulPostInc},      // lds.l @Rm+,FPUL
-    {199, StsFpscr},            // sts FPSCR,Rn
-    {200, StsFpul},             // sts FPUL,Rn
-    {201, StsFpscrPreDec},      // sts.l FPSCR,@-Rn
-    {202, StsFpulPreDec},       // sts.l FPUL,@-Rn
-    {203, FpuInnerProduct},     // fipr FVm,FVn
-    {204, FpuTransformVector},  // ftrv XMTRX,FVn
-    {205, FpuBankChange},       // frchg
-    {206, FpuSizeChange},       // fschg
-    {207, FpuSinCos},           // fsca FPUL,DRn
-    {208, FpuSrra},             // fsrra FRn
+    {E_SH4_FLDI0, FpuLoadZero},                 // fldi0 FRn
+    {E_SH4_FLDI1, FpuLoadOne},                  // fldi1 FRn
+    {E_SH4_FMOV, FpuMove},                      // fmov FRm,FRn
+    {E_SH4_FMOV_S_LD, FpuMoveLoad},             // fmov.s @Rm,FRn
+    {E_SH4_FMOV_S_LD_R0, FpuMoveLoadIndexed},   // fmov.s @(R0,Rm),FRn
+    {E_SH4_FMOV_S_LD_INC, FpuMoveLoadPostInc},  // fmov.s @Rm+,FRn
+    {E_SH4_FMOV_S_ST, FpuMoveStore},            // fmov.s FRm,@Rn
+    {E_SH4_FMOV_S_ST_DEC, FpuMoveStorePreDec},  // fmov.s FRm,@-Rn
+    {E_SH4_FMOV_S_ST_R0, FpuMoveStoreIndexed},  // fmov.s FRm,@(R0,Rn)
+    {E_SH4_FLDS, FpuLoadFpul},                  // flds FRm,FPUL
+    {E_SH4_FSTS, FpuStoreFpul},                 // fsts FPUL,FRn
+    {E_SH4_FABS, FpuAbs},                       // fabs FRn
+    {E_SH4_FADD, FpuAdd},                       // fadd FRm,FRn
+    {E_SH4_FCMP_EQ, FpuCompareEqual},           // fcmp/eq FRm,FRn
+    {E_SH4_FCMP_GT, FpuCompareGreater},         // fcmp/gt FRm,FRn
+    {E_SH4_FDIV, FpuDiv},                       // fdiv FRm,FRn
+    {E_SH4_FLOAT, FpuFloat},                    // float FPUL,FRn
+    {E_SH4_FMAC, FpuMac},                       // fmac FR0,FRm,FRn
+    {E_SH4_FMUL, FpuMul},                       // fmul FRm,FRn
+    {E_SH4_FNEG, FpuNeg},                       // fneg FRn
+    {E_SH4_FSQRT, FpuSqrt},                     // fsqrt FRn
+    {E_SH4_FSUB, FpuSub},                       // fsub FRm,FRn
+    {E_SH4_FTRC, FpuTruncate},                  // ftrc FRm,FPUL
+    {E_SH4_FCNVDS, FpuDoubleToSingle},          // fcnvds DRm,FPUL
+    {E_SH4_FCNVSD, FpuSingleToDouble},          // fcnvsd FPUL,DRn
+    {E_SH4_LDS_FPSCR, LdsFpscr},                // lds Rm,FPSCR
+    {E_SH4_LDS_FPUL, LdsFpul},                  // lds Rm,FPUL
+    {E_SH4_LDS_L_FPSCR, LdsFpscrPostInc},       // lds.l @Rm+,FPSCR
+    {E_SH4_LDS_L_FPUL, LdsFpulPostInc},         // lds.l @Rm+,FPUL
+    {E_SH4_STS_FPSCR, StsFpscr},                // sts FPSCR,Rn
+    {E_SH4_STS_FPUL, StsFpul},                  // sts FPUL,Rn
+    {E_SH4_STS_L_FPSCR, StsFpscrPreDec},        // sts.l FPSCR,@-Rn
+    {E_SH4_STS_L_FPUL, StsFpulPreDec},          // sts.l FPUL,@-Rn
+    {E_SH4_FIPR, FpuInnerProduct},              // fipr FVm,FVn
+    {E_SH4_FTRV, FpuTransformVector},           // ftrv XMTRX,FVn
+    {E_SH4_FRCHG, FpuBankChange},               // frchg
+    {E_SH4_FSCHG, FpuSizeChange},               // fschg
+    {E_SH4_FSCA, FpuSinCos},                    // fsca FPUL,DRn
+    {E_SH4_FSRRA, FpuSrra},                     // fsrra FRn
 };
 
 }  // namespace

@@ -667,98 +667,98 @@ SH4_HANDLER(FlagSetT) {
 SH4_HANDLER(FlagNop) { Next(cpu); }
 
 struct TSlotHandler {
-  int slot;
+  TSh4Slot slot;
   Sh4Handler handler;
 };
 
 const TSlotHandler kIntegerHandlers[] = {
-    {0, IntMovImmediate},            // mov #imm,Rn
-    {3, IntMovRegister},             // mov Rm,Rn
-    {34, IntMova},                   // mova @(disp,PC),R0
-    {35, IntMovT},                   // movt Rn
-    {36, IntSwapByte},               // swap.b Rm,Rn
-    {37, IntSwapWord},               // swap.w Rm,Rn
-    {38, IntExtract},                // xtrct Rm,Rn
-    {39, IntAdd},                    // add Rm,Rn
-    {40, IntAddImmediate},           // add #imm,Rn
-    {41, IntAddCarry},               // addc Rm,Rn
-    {42, IntAddOverflow},            // addv Rm,Rn
-    {43, IntCmpEqImmediate},         // cmp/eq #imm,R0
-    {44, IntCmpEq},                  // cmp/eq Rm,Rn
-    {45, IntCmpHs},                  // cmp/hs Rm,Rn
-    {46, IntCmpGe},                  // cmp/ge Rm,Rn
-    {47, IntCmpHi},                  // cmp/hi Rm,Rn
-    {48, IntCmpGt},                  // cmp/gt Rm,Rn
-    {49, IntCmpPz},                  // cmp/pz Rn
-    {50, IntCmpPl},                  // cmp/pl Rn
-    {51, IntCmpStr},                 // cmp/str Rm,Rn
-    {52, IntDiv1},                   // div1 Rm,Rn
-    {53, IntDiv0s},                  // div0s Rm,Rn
-    {54, IntDiv0u},                  // div0u
-    {55, IntDmulSignedLong},         // dmuls.l Rm,Rn
-    {56, IntDmulUnsignedLong},       // dmulu.l Rm,Rn
-    {57, IntDecrementTest},          // dt Rn
-    {58, IntExtendSignedByte},       // exts.b Rm,Rn
-    {59, IntExtendSignedWord},       // exts.w Rm,Rn
-    {60, IntExtendUnsignedByte},     // extu.b Rm,Rn
-    {61, IntExtendUnsignedWord},     // extu.w Rm,Rn
-    {62, IntMacLong},                // mac.l @Rm+,@Rn+
-    {63, IntMacWord},                // mac.w @Rm+,@Rn+
-    {64, IntMulLong},                // mul.l Rm,Rn
-    {65, IntMulSignedWord},          // muls.w Rm,Rn
-    {66, IntMulUnsignedWord},        // mulu.w Rm,Rn
-    {67, IntNegate},                 // neg Rm,Rn
-    {68, IntNegateCarry},            // negc Rm,Rn
-    {69, IntSub},                    // sub Rm,Rn
-    {70, IntSubCarry},               // subc Rm,Rn
-    {71, IntSubOverflow},            // subv Rm,Rn
-    {72, LogicAnd},                  // and Rm,Rn
-    {73, LogicAndImmediate},         // and #imm,R0
-    {74, LogicAndByte},              // and.b #imm,@(R0,GBR)
-    {75, LogicNot},                  // not Rm,Rn
-    {76, LogicOr},                   // or Rm,Rn
-    {77, LogicOrImmediate},          // or #imm,R0
-    {78, LogicOrByte},               // or.b #imm,@(R0,GBR)
-    {79, LogicTestAndSet},           // tas.b @Rn
-    {80, LogicTest},                 // tst Rm,Rn
-    {81, LogicTestImmediate},        // tst #imm,R0
-    {82, LogicTestByte},             // tst.b #imm,@(R0,GBR)
-    {83, LogicXor},                  // xor Rm,Rn
-    {84, LogicXorImmediate},         // xor #imm,R0
-    {85, LogicXorByte},              // xor.b #imm,@(R0,GBR)
-    {86, ShiftRotateLeft},           // rotl Rn
-    {87, ShiftRotateRight},          // rotr Rn
-    {88, ShiftRotateCarryLeft},      // rotcl Rn
-    {89, ShiftRotateCarryRight},     // rotcr Rn
-    {90, ShiftDynamicArithmetic},    // shad Rm,Rn
-    {91, ShiftLeftT},                // shal Rn
-    {92, ShiftArithmeticRight},      // shar Rn
-    {93, ShiftDynamicLogical},       // shld Rm,Rn
-    {94, ShiftLeftT},                // shll Rn
-    {95, ShiftLogicalRight},         // shlr Rn
-    {96, ShiftLeft2},                // shll2 Rn
-    {97, ShiftRight2},               // shlr2 Rn
-    {98, ShiftLeft8},                // shll8 Rn
-    {99, ShiftRight8},               // shlr8 Rn
-    {100, ShiftLeft16},              // shll16 Rn
-    {101, ShiftRight16},             // shlr16 Rn
-    {102, BranchFalse},              // bf label
-    {103, BranchFalseDelayed},       // bf/s label
-    {104, BranchTrue},               // bt label
-    {105, BranchTrueDelayed},        // bt/s label
-    {106, BranchAlways},             // bra label
-    {107, BranchFar},                // braf Rn
-    {108, BranchSubroutine},         // bsr label
-    {109, BranchSubroutineFar},      // bsrf Rn
-    {110, BranchJump},               // jmp @Rn
-    {111, BranchJumpSubroutine},     // jsr @Rn
-    {112, BranchReturn},             // rts
-    {113, FlagClearMac},             // clrmac
-    {114, FlagClearS},               // clrs
-    {115, FlagClearT},               // clrt
-    {138, FlagNop},                  // nop
-    {144, FlagSetS},                 // sets
-    {145, FlagSetT},                 // sett
+    {E_SH4_MOV_IMM, IntMovImmediate},       // mov #imm,Rn
+    {E_SH4_MOV, IntMovRegister},            // mov Rm,Rn
+    {E_SH4_MOVA, IntMova},                  // mova @(disp,PC),R0
+    {E_SH4_MOVT, IntMovT},                  // movt Rn
+    {E_SH4_SWAP_B, IntSwapByte},            // swap.b Rm,Rn
+    {E_SH4_SWAP_W, IntSwapWord},            // swap.w Rm,Rn
+    {E_SH4_XTRCT, IntExtract},              // xtrct Rm,Rn
+    {E_SH4_ADD, IntAdd},                    // add Rm,Rn
+    {E_SH4_ADD_IMM, IntAddImmediate},       // add #imm,Rn
+    {E_SH4_ADDC, IntAddCarry},              // addc Rm,Rn
+    {E_SH4_ADDV, IntAddOverflow},           // addv Rm,Rn
+    {E_SH4_CMP_EQ_IMM, IntCmpEqImmediate},  // cmp/eq #imm,R0
+    {E_SH4_CMP_EQ, IntCmpEq},               // cmp/eq Rm,Rn
+    {E_SH4_CMP_HS, IntCmpHs},               // cmp/hs Rm,Rn
+    {E_SH4_CMP_GE, IntCmpGe},               // cmp/ge Rm,Rn
+    {E_SH4_CMP_HI, IntCmpHi},               // cmp/hi Rm,Rn
+    {E_SH4_CMP_GT, IntCmpGt},               // cmp/gt Rm,Rn
+    {E_SH4_CMP_PZ, IntCmpPz},               // cmp/pz Rn
+    {E_SH4_CMP_PL, IntCmpPl},               // cmp/pl Rn
+    {E_SH4_CMP_STR, IntCmpStr},             // cmp/str Rm,Rn
+    {E_SH4_DIV1, IntDiv1},                  // div1 Rm,Rn
+    {E_SH4_DIV0S, IntDiv0s},                // div0s Rm,Rn
+    {E_SH4_DIV0U, IntDiv0u},                // div0u
+    {E_SH4_DMULS_L, IntDmulSignedLong},     // dmuls.l Rm,Rn
+    {E_SH4_DMULU_L, IntDmulUnsignedLong},   // dmulu.l Rm,Rn
+    {E_SH4_DT, IntDecrementTest},           // dt Rn
+    {E_SH4_EXTS_B, IntExtendSignedByte},    // exts.b Rm,Rn
+    {E_SH4_EXTS_W, IntExtendSignedWord},    // exts.w Rm,Rn
+    {E_SH4_EXTU_B, IntExtendUnsignedByte},  // extu.b Rm,Rn
+    {E_SH4_EXTU_W, IntExtendUnsignedWord},  // extu.w Rm,Rn
+    {E_SH4_MAC_L, IntMacLong},              // mac.l @Rm+,@Rn+
+    {E_SH4_MAC_W, IntMacWord},              // mac.w @Rm+,@Rn+
+    {E_SH4_MUL_L, IntMulLong},              // mul.l Rm,Rn
+    {E_SH4_MULS_W, IntMulSignedWord},       // muls.w Rm,Rn
+    {E_SH4_MULU_W, IntMulUnsignedWord},     // mulu.w Rm,Rn
+    {E_SH4_NEG, IntNegate},                 // neg Rm,Rn
+    {E_SH4_NEGC, IntNegateCarry},           // negc Rm,Rn
+    {E_SH4_SUB, IntSub},                    // sub Rm,Rn
+    {E_SH4_SUBC, IntSubCarry},              // subc Rm,Rn
+    {E_SH4_SUBV, IntSubOverflow},           // subv Rm,Rn
+    {E_SH4_AND, LogicAnd},                  // and Rm,Rn
+    {E_SH4_AND_IMM, LogicAndImmediate},     // and #imm,R0
+    {E_SH4_AND_B, LogicAndByte},            // and.b #imm,@(R0,GBR)
+    {E_SH4_NOT, LogicNot},                  // not Rm,Rn
+    {E_SH4_OR, LogicOr},                    // or Rm,Rn
+    {E_SH4_OR_IMM, LogicOrImmediate},       // or #imm,R0
+    {E_SH4_OR_B, LogicOrByte},              // or.b #imm,@(R0,GBR)
+    {E_SH4_TAS_B, LogicTestAndSet},         // tas.b @Rn
+    {E_SH4_TST, LogicTest},                 // tst Rm,Rn
+    {E_SH4_TST_IMM, LogicTestImmediate},    // tst #imm,R0
+    {E_SH4_TST_B, LogicTestByte},           // tst.b #imm,@(R0,GBR)
+    {E_SH4_XOR, LogicXor},                  // xor Rm,Rn
+    {E_SH4_XOR_IMM, LogicXorImmediate},     // xor #imm,R0
+    {E_SH4_XOR_B, LogicXorByte},            // xor.b #imm,@(R0,GBR)
+    {E_SH4_ROTL, ShiftRotateLeft},          // rotl Rn
+    {E_SH4_ROTR, ShiftRotateRight},         // rotr Rn
+    {E_SH4_ROTCL, ShiftRotateCarryLeft},    // rotcl Rn
+    {E_SH4_ROTCR, ShiftRotateCarryRight},   // rotcr Rn
+    {E_SH4_SHAD, ShiftDynamicArithmetic},   // shad Rm,Rn
+    {E_SH4_SHAL, ShiftLeftT},               // shal Rn
+    {E_SH4_SHAR, ShiftArithmeticRight},     // shar Rn
+    {E_SH4_SHLD, ShiftDynamicLogical},      // shld Rm,Rn
+    {E_SH4_SHLL, ShiftLeftT},               // shll Rn
+    {E_SH4_SHLR, ShiftLogicalRight},        // shlr Rn
+    {E_SH4_SHLL2, ShiftLeft2},              // shll2 Rn
+    {E_SH4_SHLR2, ShiftRight2},             // shlr2 Rn
+    {E_SH4_SHLL8, ShiftLeft8},              // shll8 Rn
+    {E_SH4_SHLR8, ShiftRight8},             // shlr8 Rn
+    {E_SH4_SHLL16, ShiftLeft16},            // shll16 Rn
+    {E_SH4_SHLR16, ShiftRight16},           // shlr16 Rn
+    {E_SH4_BF, BranchFalse},                // bf label
+    {E_SH4_BF_S, BranchFalseDelayed},       // bf/s label
+    {E_SH4_BT, BranchTrue},                 // bt label
+    {E_SH4_BT_S, BranchTrueDelayed},        // bt/s label
+    {E_SH4_BRA, BranchAlways},              // bra label
+    {E_SH4_BRAF, BranchFar},                // braf Rn
+    {E_SH4_BSR, BranchSubroutine},          // bsr label
+    {E_SH4_BSRF, BranchSubroutineFar},      // bsrf Rn
+    {E_SH4_JMP, BranchJump},                // jmp @Rn
+    {E_SH4_JSR, BranchJumpSubroutine},      // jsr @Rn
+    {E_SH4_RTS, BranchReturn},              // rts
+    {E_SH4_CLRMAC, FlagClearMac},           // clrmac
+    {E_SH4_CLRS, FlagClearS},               // clrs
+    {E_SH4_CLRT, FlagClearT},               // clrt
+    {E_SH4_NOP, FlagNop},                   // nop
+    {E_SH4_SETS, FlagSetS},                 // sets
+    {E_SH4_SETT, FlagSetT},                 // sett
 };
 
 }  // namespace

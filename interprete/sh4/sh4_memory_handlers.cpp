@@ -325,94 +325,94 @@ SH4_HANDLER(CacheBlockOp) { cpu->pc += 2; }
 SH4_HANDLER(Ldtlb) { FatalError("mmu not supported"); }
 
 struct TSlotHandler {
-  int slot;
+  TSh4Slot slot;
   Sh4Handler handler;
 };
 
 const TSlotHandler kMemoryHandlers[] = {
-    {1, MovLoadPcRel16},                        // mov.w @(disp,PC),Rn
-    {2, MovLoadPcRel32},                        // mov.l @(disp,PC),Rn
-    {4, MovStoreIndirect<8>},                   // mov.b Rm,@Rn
-    {5, MovStoreIndirect<16>},                  // mov.w Rm,@Rn
-    {6, MovStoreIndirect<32>},                  // mov.l Rm,@Rn
-    {7, MovLoadIndirect<8>},                    // mov.b @Rm,Rn
-    {8, MovLoadIndirect<16>},                   // mov.w @Rm,Rn
-    {9, MovLoadIndirect<32>},                   // mov.l @Rm,Rn
-    {10, MovStorePreDec<8>},                    // mov.b Rm,@-Rn
-    {11, MovStorePreDec<16>},                   // mov.w Rm,@-Rn
-    {12, MovStorePreDec<32>},                   // mov.l Rm,@-Rn
-    {13, MovLoadPostInc<8>},                    // mov.b @Rm+,Rn
-    {14, MovLoadPostInc<16>},                   // mov.w @Rm+,Rn
-    {15, MovLoadPostInc<32>},                   // mov.l @Rm+,Rn
-    {16, MovStoreDispR0<8>},                    // mov.b R0,@(disp,Rn)
-    {17, MovStoreDispR0<16>},                   // mov.w R0,@(disp,Rn)
-    {18, MovStoreDisp32},                       // mov.l Rm,@(disp,Rn)
-    {19, MovLoadDispR0<8>},                     // mov.b @(disp,Rm),R0
-    {20, MovLoadDispR0<16>},                    // mov.w @(disp,Rm),R0
-    {21, MovLoadDisp32},                        // mov.l @(disp,Rm),Rn
-    {22, MovStoreIndexed<8>},                   // mov.b Rm,@(R0,Rn)
-    {23, MovStoreIndexed<16>},                  // mov.w Rm,@(R0,Rn)
-    {24, MovStoreIndexed<32>},                  // mov.l Rm,@(R0,Rn)
-    {25, MovLoadIndexed<8>},                    // mov.b @(R0,Rm),Rn
-    {26, MovLoadIndexed<16>},                   // mov.w @(R0,Rm),Rn
-    {27, MovLoadIndexed<32>},                   // mov.l @(R0,Rm),Rn
-    {28, MovStoreGbr<8>},                       // mov.b R0,@(disp,GBR)
-    {29, MovStoreGbr<16>},                      // mov.w R0,@(disp,GBR)
-    {30, MovStoreGbr<32>},                      // mov.l R0,@(disp,GBR)
-    {31, MovLoadGbr<8>},                        // mov.b @(disp,GBR),R0
-    {32, MovLoadGbr<16>},                       // mov.w @(disp,GBR),R0
-    {33, MovLoadGbr<32>},                       // mov.l @(disp,GBR),R0
-    {116, LdcSr},                               // ldc Rm,SR
-    {117, LoadControl<&CSh4::gbr>},             // ldc Rm,GBR
-    {118, LoadControl<&CSh4::vbr>},             // ldc Rm,VBR
-    {119, LoadControl<&CSh4::ssr>},             // ldc Rm,SSR
-    {120, LoadControl<&CSh4::spc>},             // ldc Rm,SPC
-    {121, LoadControl<&CSh4::dbr>},             // ldc Rm,DBR
-    {122, LdcBank},                             // ldc Rm,Rn_BANK
-    {123, LdcSrPostInc},                        // ldc.l @Rm+,SR
-    {124, LoadControlPostInc<&CSh4::gbr>},      // ldc.l @Rm+,GBR
-    {125, LoadControlPostInc<&CSh4::vbr>},      // ldc.l @Rm+,VBR
-    {126, LoadControlPostInc<&CSh4::ssr>},      // ldc.l @Rm+,SSR
-    {127, LoadControlPostInc<&CSh4::spc>},      // ldc.l @Rm+,SPC
-    {128, LoadControlPostInc<&CSh4::dbr>},      // ldc.l @Rm+,DBR
-    {129, LdcBankPostInc},                      // ldc.l @Rm+,Rn_BANK
-    {130, LoadControl<&CSh4::mach>},            // lds Rm,MACH
-    {131, LoadControl<&CSh4::macl>},            // lds Rm,MACL
-    {132, LoadControl<&CSh4::pr>},              // lds Rm,PR
-    {133, LoadControlPostInc<&CSh4::mach>},     // lds.l @Rm+,MACH
-    {134, LoadControlPostInc<&CSh4::macl>},     // lds.l @Rm+,MACL
-    {135, LoadControlPostInc<&CSh4::pr>},       // lds.l @Rm+,PR
-    {136, Ldtlb},                               // ldtlb
-    {137, MovcaStore32},                        // movca.l R0,@Rn
-    {139, CacheBlockOp},                        // ocbi @Rn
-    {140, CacheBlockOp},                        // ocbp @Rn
-    {141, CacheBlockOp},                        // ocbwb @Rn
-    {142, Pref},                                // pref @Rn
-    {143, Rte},                                 // rte
-    {146, Sleep},                               // sleep
-    {147, StcSr},                               // stc SR,Rn
-    {148, StoreControl<&CSh4::gbr>},            // stc GBR,Rn
-    {149, StoreControl<&CSh4::vbr>},            // stc VBR,Rn
-    {150, StoreControl<&CSh4::ssr>},            // stc SSR,Rn
-    {151, StoreControl<&CSh4::spc>},            // stc SPC,Rn
-    {152, StoreControl<&CSh4::sgr>},            // stc SGR,Rn
-    {153, StoreControl<&CSh4::dbr>},            // stc DBR,Rn
-    {154, StcBank},                             // stc Rm_BANK,Rn
-    {155, StcSrPreDec},                         // stc.l SR,@-Rn
-    {156, StoreControlPreDec<&CSh4::gbr>},      // stc.l GBR,@-Rn
-    {157, StoreControlPreDec<&CSh4::vbr>},      // stc.l VBR,@-Rn
-    {158, StoreControlPreDec<&CSh4::ssr>},      // stc.l SSR,@-Rn
-    {159, StoreControlPreDec<&CSh4::spc>},      // stc.l SPC,@-Rn
-    {160, StoreControlPreDec<&CSh4::sgr>},      // stc.l SGR,@-Rn
-    {161, StoreControlPreDec<&CSh4::dbr>},      // stc.l DBR,@-Rn
-    {162, StcBankPreDec},                       // stc.l Rm_BANK,@-Rn
-    {163, StoreControl<&CSh4::mach>},           // sts MACH,Rn
-    {164, StoreControl<&CSh4::macl>},           // sts MACL,Rn
-    {165, StoreControl<&CSh4::pr>},             // sts PR,Rn
-    {166, StoreControlPreDec<&CSh4::mach>},     // sts.l MACH,@-Rn
-    {167, StoreControlPreDec<&CSh4::macl>},     // sts.l MACL,@-Rn
-    {168, StoreControlPreDec<&CSh4::pr>},       // sts.l PR,@-Rn
-    {169, Trapa},                               // trapa #imm
+    {E_SH4_MOV_W_LD_PC, MovLoadPcRel16},                  // mov.w @(disp,PC),Rn
+    {E_SH4_MOV_L_LD_PC, MovLoadPcRel32},                  // mov.l @(disp,PC),Rn
+    {E_SH4_MOV_B_ST, MovStoreIndirect<8>},                // mov.b Rm,@Rn
+    {E_SH4_MOV_W_ST, MovStoreIndirect<16>},               // mov.w Rm,@Rn
+    {E_SH4_MOV_L_ST, MovStoreIndirect<32>},               // mov.l Rm,@Rn
+    {E_SH4_MOV_B_LD, MovLoadIndirect<8>},                 // mov.b @Rm,Rn
+    {E_SH4_MOV_W_LD, MovLoadIndirect<16>},                // mov.w @Rm,Rn
+    {E_SH4_MOV_L_LD, MovLoadIndirect<32>},                // mov.l @Rm,Rn
+    {E_SH4_MOV_B_ST_DEC, MovStorePreDec<8>},              // mov.b Rm,@-Rn
+    {E_SH4_MOV_W_ST_DEC, MovStorePreDec<16>},             // mov.w Rm,@-Rn
+    {E_SH4_MOV_L_ST_DEC, MovStorePreDec<32>},             // mov.l Rm,@-Rn
+    {E_SH4_MOV_B_LD_INC, MovLoadPostInc<8>},              // mov.b @Rm+,Rn
+    {E_SH4_MOV_W_LD_INC, MovLoadPostInc<16>},             // mov.w @Rm+,Rn
+    {E_SH4_MOV_L_LD_INC, MovLoadPostInc<32>},             // mov.l @Rm+,Rn
+    {E_SH4_MOV_B_ST_DISP, MovStoreDispR0<8>},             // mov.b R0,@(disp,Rn)
+    {E_SH4_MOV_W_ST_DISP, MovStoreDispR0<16>},            // mov.w R0,@(disp,Rn)
+    {E_SH4_MOV_L_ST_DISP, MovStoreDisp32},                // mov.l Rm,@(disp,Rn)
+    {E_SH4_MOV_B_LD_DISP, MovLoadDispR0<8>},              // mov.b @(disp,Rm),R0
+    {E_SH4_MOV_W_LD_DISP, MovLoadDispR0<16>},             // mov.w @(disp,Rm),R0
+    {E_SH4_MOV_L_LD_DISP, MovLoadDisp32},                 // mov.l @(disp,Rm),Rn
+    {E_SH4_MOV_B_ST_R0, MovStoreIndexed<8>},              // mov.b Rm,@(R0,Rn)
+    {E_SH4_MOV_W_ST_R0, MovStoreIndexed<16>},             // mov.w Rm,@(R0,Rn)
+    {E_SH4_MOV_L_ST_R0, MovStoreIndexed<32>},             // mov.l Rm,@(R0,Rn)
+    {E_SH4_MOV_B_LD_R0, MovLoadIndexed<8>},               // mov.b @(R0,Rm),Rn
+    {E_SH4_MOV_W_LD_R0, MovLoadIndexed<16>},              // mov.w @(R0,Rm),Rn
+    {E_SH4_MOV_L_LD_R0, MovLoadIndexed<32>},              // mov.l @(R0,Rm),Rn
+    {E_SH4_MOV_B_ST_GBR, MovStoreGbr<8>},                 // mov.b R0,@(disp,GBR)
+    {E_SH4_MOV_W_ST_GBR, MovStoreGbr<16>},                // mov.w R0,@(disp,GBR)
+    {E_SH4_MOV_L_ST_GBR, MovStoreGbr<32>},                // mov.l R0,@(disp,GBR)
+    {E_SH4_MOV_B_LD_GBR, MovLoadGbr<8>},                  // mov.b @(disp,GBR),R0
+    {E_SH4_MOV_W_LD_GBR, MovLoadGbr<16>},                 // mov.w @(disp,GBR),R0
+    {E_SH4_MOV_L_LD_GBR, MovLoadGbr<32>},                 // mov.l @(disp,GBR),R0
+    {E_SH4_LDC_SR, LdcSr},                                // ldc Rm,SR
+    {E_SH4_LDC_GBR, LoadControl<&CSh4::gbr>},             // ldc Rm,GBR
+    {E_SH4_LDC_VBR, LoadControl<&CSh4::vbr>},             // ldc Rm,VBR
+    {E_SH4_LDC_SSR, LoadControl<&CSh4::ssr>},             // ldc Rm,SSR
+    {E_SH4_LDC_SPC, LoadControl<&CSh4::spc>},             // ldc Rm,SPC
+    {E_SH4_LDC_DBR, LoadControl<&CSh4::dbr>},             // ldc Rm,DBR
+    {E_SH4_LDC_BANK, LdcBank},                            // ldc Rm,Rn_BANK
+    {E_SH4_LDC_L_SR, LdcSrPostInc},                       // ldc.l @Rm+,SR
+    {E_SH4_LDC_L_GBR, LoadControlPostInc<&CSh4::gbr>},    // ldc.l @Rm+,GBR
+    {E_SH4_LDC_L_VBR, LoadControlPostInc<&CSh4::vbr>},    // ldc.l @Rm+,VBR
+    {E_SH4_LDC_L_SSR, LoadControlPostInc<&CSh4::ssr>},    // ldc.l @Rm+,SSR
+    {E_SH4_LDC_L_SPC, LoadControlPostInc<&CSh4::spc>},    // ldc.l @Rm+,SPC
+    {E_SH4_LDC_L_DBR, LoadControlPostInc<&CSh4::dbr>},    // ldc.l @Rm+,DBR
+    {E_SH4_LDC_L_BANK, LdcBankPostInc},                   // ldc.l @Rm+,Rn_BANK
+    {E_SH4_LDS_MACH, LoadControl<&CSh4::mach>},           // lds Rm,MACH
+    {E_SH4_LDS_MACL, LoadControl<&CSh4::macl>},           // lds Rm,MACL
+    {E_SH4_LDS_PR, LoadControl<&CSh4::pr>},               // lds Rm,PR
+    {E_SH4_LDS_L_MACH, LoadControlPostInc<&CSh4::mach>},  // lds.l @Rm+,MACH
+    {E_SH4_LDS_L_MACL, LoadControlPostInc<&CSh4::macl>},  // lds.l @Rm+,MACL
+    {E_SH4_LDS_L_PR, LoadControlPostInc<&CSh4::pr>},      // lds.l @Rm+,PR
+    {E_SH4_LDTLB, Ldtlb},                                 // ldtlb
+    {E_SH4_MOVCA_L, MovcaStore32},                        // movca.l R0,@Rn
+    {E_SH4_OCBI, CacheBlockOp},                           // ocbi @Rn
+    {E_SH4_OCBP, CacheBlockOp},                           // ocbp @Rn
+    {E_SH4_OCBWB, CacheBlockOp},                          // ocbwb @Rn
+    {E_SH4_PREF, Pref},                                   // pref @Rn
+    {E_SH4_RTE, Rte},                                     // rte
+    {E_SH4_SLEEP, Sleep},                                 // sleep
+    {E_SH4_STC_SR, StcSr},                                // stc SR,Rn
+    {E_SH4_STC_GBR, StoreControl<&CSh4::gbr>},            // stc GBR,Rn
+    {E_SH4_STC_VBR, StoreControl<&CSh4::vbr>},            // stc VBR,Rn
+    {E_SH4_STC_SSR, StoreControl<&CSh4::ssr>},            // stc SSR,Rn
+    {E_SH4_STC_SPC, StoreControl<&CSh4::spc>},            // stc SPC,Rn
+    {E_SH4_STC_SGR, StoreControl<&CSh4::sgr>},            // stc SGR,Rn
+    {E_SH4_STC_DBR, StoreControl<&CSh4::dbr>},            // stc DBR,Rn
+    {E_SH4_STC_BANK, StcBank},                            // stc Rm_BANK,Rn
+    {E_SH4_STC_L_SR, StcSrPreDec},                        // stc.l SR,@-Rn
+    {E_SH4_STC_L_GBR, StoreControlPreDec<&CSh4::gbr>},    // stc.l GBR,@-Rn
+    {E_SH4_STC_L_VBR, StoreControlPreDec<&CSh4::vbr>},    // stc.l VBR,@-Rn
+    {E_SH4_STC_L_SSR, StoreControlPreDec<&CSh4::ssr>},    // stc.l SSR,@-Rn
+    {E_SH4_STC_L_SPC, StoreControlPreDec<&CSh4::spc>},    // stc.l SPC,@-Rn
+    {E_SH4_STC_L_SGR, StoreControlPreDec<&CSh4::sgr>},    // stc.l SGR,@-Rn
+    {E_SH4_STC_L_DBR, StoreControlPreDec<&CSh4::dbr>},    // stc.l DBR,@-Rn
+    {E_SH4_STC_L_BANK, StcBankPreDec},                    // stc.l Rm_BANK,@-Rn
+    {E_SH4_STS_MACH, StoreControl<&CSh4::mach>},          // sts MACH,Rn
+    {E_SH4_STS_MACL, StoreControl<&CSh4::macl>},          // sts MACL,Rn
+    {E_SH4_STS_PR, StoreControl<&CSh4::pr>},              // sts PR,Rn
+    {E_SH4_STS_L_MACH, StoreControlPreDec<&CSh4::mach>},  // sts.l MACH,@-Rn
+    {E_SH4_STS_L_MACL, StoreControlPreDec<&CSh4::macl>},  // sts.l MACL,@-Rn
+    {E_SH4_STS_L_PR, StoreControlPreDec<&CSh4::pr>},      // sts.l PR,@-Rn
+    {E_SH4_TRAPA, Trapa},                                 // trapa #imm
 };
 
 }  // namespace

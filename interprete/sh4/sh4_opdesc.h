@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sh4/sh4_op_table.h"
+
 // An operand field of a 16-bit opcode: value = (opcode & mask) >> shift.
 struct TBitField {
   uint32_t shift;
@@ -41,10 +43,43 @@ struct TSh4OpDesc {
   int32_t cycles;
   TBitField m, n, i, d;
 
+  // Register queries over R0-R15: true when the instruction reads, changes,
+  // or replaces (writes without taking the old value in place) Rr.  Their
+  // contract is the flags read literally, so they are views of
+  // Sh4RegEffects except where the flags say less than the instruction does:
+  // - the R0 output of MOVA and the GBR loads (flag 0x40 without 0x20) is
+  //   not reported;
+  // - a bank switch (LDC to SR, RTE) reports no R0-R7;
+  // - an Rn_BANK / Rm_BANK field is reported as the general register of
+  //   that number (read, as a flag-driven caller would take it).
+  // Code that keeps guest registers elsewhere uses Sh4RegEffects.
   bool ReadsReg(uint32_t r, uint32_t opcode) const;
   bool WritesReg(uint32_t r, uint32_t opcode) const;
   bool OverwritesReg(uint32_t r, uint32_t opcode) const;
 };
+
+// The slots by name (the naming scheme is explained in sh4_op_table.h).
+#define SH4_OP_NAME(slot, name, pattern, flags, cycles, translator, regFacts) name = slot,
+enum TSh4Slot : int { SH4_OP_TABLE(SH4_OP_NAME) };
+#undef SH4_OP_NAME
+
+// What one instruction does to the general registers R0-R15: masks with bit
+// r standing for Rr, the implicit R0 included.
+struct TSh4RegEffects {
+  uint32_t reads;   // registers whose values it takes in
+  uint32_t writes;  // registers it may change
+  // Of `writes`, those it replaces rather than steps in place (Rn op= x,
+  // @Rm+, @-Rn).  One instruction may read a register and replace it:
+  // MOV.B @(disp,R0),R0 takes R0 as its base first.
+  uint32_t overwrites;
+  // It may switch the register bank (LDC to SR, RTE): R0-R7 are then in all
+  // three masks, saved into the other bank and replaced by its values.
+  bool switchesBank;
+};
+
+// The register effects of `opcode`, decoded to `desc` (complete after
+// CSh4::BuildDecodeTable).
+TSh4RegEffects Sh4RegEffects(const TSh4OpDesc* desc, uint32_t opcode);
 
 constexpr int kSh4OpCount = 209;
 constexpr uint8_t kSh4Undecodable = 0xFF;

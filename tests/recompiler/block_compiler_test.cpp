@@ -638,7 +638,7 @@ TEST(HandlerFallback, EverySlotTranslates) {
   CRecompilerMachine m;
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
-    const bool branch = (d.flags & E_OP_DELAYED) || slot == 102 || slot == 104;  // bf, bt
+    const bool branch = (d.flags & E_OP_DELAYED) || slot == E_SH4_BF || slot == E_SH4_BT;
     const TSh4Translator want =
         branch ? &CRecompiler::EmitBranchThroughHandler : &CRecompiler::EmitHandlerFallback;
     EXPECT_TRUE(g_recompiler.translators[slot] == want) << slot << " " << d.pattern;

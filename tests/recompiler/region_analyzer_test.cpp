@@ -21,6 +21,7 @@
 #include "memory/memory_map.h"
 #include "recompiler/region_analyzer.h"
 #include "sh4/sh4.h"
+#include "support/reg_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -92,13 +93,6 @@ std::string BlockText(const TCodeRegion& g) {
     }
   }
   return s;
-}
-
-std::string RegText(uint32_t mask) {
-  std::string s;
-  for (int r = 0; r < 16; ++r)
-    if ((mask >> r) & 1) s += (s.empty() ? "r" : ",r") + std::to_string(r);
-  return s.empty() ? "-" : s;
 }
 
 class RegionAnalyzerTest : public ::testing::Test {
@@ -180,7 +174,7 @@ class RegionAnalyzerTest : public ::testing::Test {
       }
       op = FetchOpcode(at);
       const TSh4OpDesc* d = g_sh4->GetDescriptor(op);
-      if (!d || d->index == 106 || (d->flags & (E_OP_DYNAMIC_TARGET | E_OP_ENDS_REGION)))
+      if (!d || d->index == E_SH4_BRA || (d->flags & (E_OP_DYNAMIC_TARGET | E_OP_ENDS_REGION)))
         continue;
       EXPECT_EQ(g.byAddress[i + 1]->startPc, b->endPc + 2)
           << "block " << i << " falls through into a hole";
@@ -599,10 +593,17 @@ TEST_F(RegionAnalyzerTest, DefUseFollowsTheFlags) {
       {"mov.l r0,@(8,gbr)\n rts\n nop", "-", "r0"},
       {"mov r3,r3\n rts\n nop", "-", "r3"},
       {"mov.l @r4+,r4\n rts\n nop", "-", "r4"},
-      // The GBR loads and MOVA do not declare R0 as an operand: R0 is not
-      // seen as written, and a later read makes it live.
-      {"mov.l @(4,gbr),r0\n add r0,r1\n rts\n nop", "-", "r0,r1"},
-      {"mova 0f,r0\n add r0,r1\n rts\n .align 2\n0: nop", "-", "r0,r1"},
+      // The GBR loads and MOVA replace R0 (their flags mark it with the
+      // output bit alone): the R0 that ADD reads is theirs, not the one
+      // the block was entered with.
+      {"mov.l @(4,gbr),r0\n add r0,r1\n rts\n nop", "r0", "r1"},
+      {"mova 0f,r0\n add r0,r1\n rts\n .align 2\n0: nop", "r0", "r1"},
+      // R0 as the base of the load that replaces it is read first.
+      {"mov.b @(4,r0),r0\n rts\n nop", "-", "r0"},
+      // A bank switch saves R0-R7 and brings the other bank's in.
+      {"ldc r9,sr\n mov #1,r2\n rts\n nop", "-", "r0,r1,r2,r3,r4,r5,r6,r7,r9"},
+      // A banked register is none of R0-R15.
+      {"ldc r3,r5_bank\n stc r6_bank,r7\n rts\n nop", "r7", "r3"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.source);

@@ -95,18 +95,18 @@ TEST_F(Sh4CpuTest, ResetRestoresPowerOnStateAndKeepsTables) {
   c->Init();
   Scribble(c.get());
   Sh4Handler marker = reinterpret_cast<Sh4Handler>(0x1234);
-  Sh4Handler saved = c->handlers[17];
-  c->handlers[17] = marker;
+  Sh4Handler saved = c->handlers[E_SH4_MOV_W_ST_DISP];
+  c->handlers[E_SH4_MOV_W_ST_DISP] = marker;
   uint8_t slot = c->decodeTable[0x0009];
-  c->decodeTable[0x0009] = 0x42;
+  c->decodeTable[0x0009] = E_SH4_RTS;
   SetMxcsr(0x1F80);
 
   c->Reset();
   ExpectPowerOnState(*c);
   EXPECT_EQ(c->initialised, 1);
-  EXPECT_EQ(c->handlers[17], marker);
-  EXPECT_EQ(c->decodeTable[0x0009], 0x42);
-  c->handlers[17] = saved;
+  EXPECT_EQ(c->handlers[E_SH4_MOV_W_ST_DISP], marker);
+  EXPECT_EQ(c->decodeTable[0x0009], E_SH4_RTS);
+  c->handlers[E_SH4_MOV_W_ST_DISP] = saved;
   c->decodeTable[0x0009] = slot;
 }
 

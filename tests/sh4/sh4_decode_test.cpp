@@ -359,12 +359,12 @@ TEST(Sh4DecodeTable, KnownOpcodes) {
     uint32_t opcode;
     int slot;
   } const cases[] = {
-      {0x0009, 138},              // nop
-      {0x000B, 112},              // rts
-      {0xE0FF, 0},                // mov #-1,r0
+      {0x0009, E_SH4_NOP},
+      {0x000B, E_SH4_RTS},
+      {0xE0FF, E_SH4_MOV_IMM},    // mov #-1,r0
       {0xFFFD, kSh4Undecodable},  // the free FPU encoding next to frchg
-      {0xF3FD, 206},              // fschg
-      {0xFBFD, 205},              // frchg
+      {0xF3FD, E_SH4_FSCHG},
+      {0xFBFD, E_SH4_FRCHG},
       {0x004B, kSh4Undecodable},  // the debugger's breakpoint opcode
       {0x0000, kSh4Undecodable},
   };
@@ -381,7 +381,7 @@ TEST(Sh4DecodeTable, KnownOpcodes) {
 
 TEST(Sh4DecodeTable, GetDescriptorLooksAtTheLowHalfwordAndRejectsBadSlots) {
   CSh4* cpu = Cpu();
-  EXPECT_EQ(cpu->GetDescriptor(0xFFFF0009u), &g_sh4OpDescs[138]);
+  EXPECT_EQ(cpu->GetDescriptor(0xFFFF0009u), &g_sh4OpDescs[E_SH4_NOP]);
   // A table byte past the last descriptor must not index beyond the array.
   std::unique_ptr<CSh4> other(new CSh4());
   other->BuildDecodeTable();
@@ -433,10 +433,10 @@ TEST(Sh4BitField, FromPattern) {
 
 TEST(Sh4OpDescs, OperandFieldsAfterStartUp) {
   Cpu();
-  const TSh4OpDesc& ftrv = g_sh4OpDescs[204];
+  const TSh4OpDesc& ftrv = g_sh4OpDescs[E_SH4_FTRV];
   EXPECT_EQ(ftrv.n.mask, 0x0C00u);
   EXPECT_EQ(ftrv.n.shift, 10u);
-  const TSh4OpDesc& ldcBank = g_sh4OpDescs[122];
+  const TSh4OpDesc& ldcBank = g_sh4OpDescs[E_SH4_LDC_BANK];
   EXPECT_EQ(ldcBank.m.mask, 0x0F00u);
   EXPECT_EQ(ldcBank.m.shift, 8u);
   EXPECT_EQ(ldcBank.n.mask, 0x0070u);
@@ -464,10 +464,10 @@ TEST(Sh4OpDescs, OperandFieldsAfterStartUp) {
 
 TEST(Sh4OpDescs, GeneralRegisterFlagsAddedAtStartUp) {
   Cpu();
-  EXPECT_EQ(g_sh4OpDescs[27].flags, 0x500B8u);  // mov.l @(R0,Rm),Rn
-  EXPECT_EQ(g_sh4OpDescs[172].flags, 0x5800u);  // fmov FRm,FRn: both floating-point
-  EXPECT_EQ(g_sh4OpDescs[138].flags, 0u);       // nop: no fields
-  EXPECT_EQ(g_sh4OpDescs[173].flags, 0x45008u); // fmov.s @Rm,FRn
+  EXPECT_EQ(g_sh4OpDescs[E_SH4_MOV_L_LD_R0].flags, 0x500B8u);  // mov.l @(R0,Rm),Rn
+  EXPECT_EQ(g_sh4OpDescs[E_SH4_FMOV].flags, 0x5800u);  // fmov FRm,FRn: both floating-point
+  EXPECT_EQ(g_sh4OpDescs[E_SH4_NOP].flags, 0u);        // nop: no fields
+  EXPECT_EQ(g_sh4OpDescs[E_SH4_FMOV_S_LD].flags, 0x45008u);  // fmov.s @Rm,FRn
   // Every slot: the flags name exactly the operand kinds its form shows.
   for (int s = 0; s < kSh4OpCount; ++s) {
     const uint32_t f = g_sh4OpDescs[s].flags;
@@ -534,10 +534,16 @@ TEST(Sh4OpDescs, CycleCounts) {
 }
 
 TEST(Sh4OpDescs, SlotsThatFallBackToTheirHandler) {
-  const std::set<int> fallback = {37,  38,  41,  42,  70,  71,  68,  51,  52,  53,  54,
-                                  62,  63,  74,  78,  82,  85,  79,  87,  89,  90,  93,
-                                  113, 114, 144, 145, 136, 137, 146, 169, 193, 194, 195,
-                                  197, 198, 199, 200, 201, 202, 205, 206, 207};
+  const std::set<int> fallback = {
+      E_SH4_SWAP_W,    E_SH4_XTRCT,       E_SH4_ADDC,       E_SH4_ADDV,        E_SH4_SUBC,
+      E_SH4_SUBV,      E_SH4_NEGC,        E_SH4_CMP_STR,    E_SH4_DIV1,        E_SH4_DIV0S,
+      E_SH4_DIV0U,     E_SH4_MAC_L,       E_SH4_MAC_W,      E_SH4_AND_B,       E_SH4_OR_B,
+      E_SH4_TST_B,     E_SH4_XOR_B,       E_SH4_TAS_B,      E_SH4_ROTR,        E_SH4_ROTCR,
+      E_SH4_SHAD,      E_SH4_SHLD,        E_SH4_CLRMAC,     E_SH4_CLRS,        E_SH4_SETS,
+      E_SH4_SETT,      E_SH4_LDTLB,       E_SH4_MOVCA_L,    E_SH4_SLEEP,       E_SH4_TRAPA,
+      E_SH4_FCNVDS,    E_SH4_FCNVSD,      E_SH4_LDS_FPSCR,  E_SH4_LDS_L_FPSCR, E_SH4_LDS_L_FPUL,
+      E_SH4_STS_FPSCR, E_SH4_STS_FPUL,    E_SH4_STS_L_FPSCR, E_SH4_STS_L_FPUL, E_SH4_FRCHG,
+      E_SH4_FSCHG,     E_SH4_FSCA};
   ASSERT_EQ(fallback.size(), 42u);
   for (int s = 0; s < kSh4OpCount; ++s)
     EXPECT_EQ(Sh4SlotHasTranslator(s), fallback.count(s) == 0) << kForms[s];

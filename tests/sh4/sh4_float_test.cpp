@@ -238,8 +238,8 @@ class FpuTest : public ::testing::Test {
   // Runs one instruction through the handler of its slot.
   void Exec(uint16_t op) {
     uint8_t slot = cpu->decodeTable[op];
-    ASSERT_GE(slot, 170) << "opcode " << Hex(op) << " decodes to slot " << int(slot);
-    ASSERT_LE(slot, 208) << "opcode " << Hex(op);
+    ASSERT_GE(slot, E_SH4_FLDI0) << "opcode " << Hex(op) << " decodes to slot " << int(slot);
+    ASSERT_LE(slot, E_SH4_FSRRA) << "opcode " << Hex(op);
     ASSERT_NE(slots_[slot], nullptr);
     uint32_t pc = cpu->pc;
     uint32_t top = X87Top();
@@ -271,7 +271,7 @@ class FpuTest : public ::testing::Test {
 
 TEST_F(FpuTest, InstallsExactlyTheFloatingPointSlots) {
   for (int slot = 0; slot < 256; ++slot) {
-    if (slot >= 170 && slot <= 208)
+    if (slot >= E_SH4_FLDI0 && slot <= E_SH4_FSRRA)
       EXPECT_NE(slots_[slot], nullptr) << "slot " << slot;
     else
       EXPECT_EQ(slots_[slot], nullptr) << "slot " << slot;

@@ -662,7 +662,7 @@ TEST_F(Sh4MemoryTest, RandomOperandsStayInsideTheEmulatedMemories) {
   for (int k = 0; k < 20000; ++k) {
     uint32_t op = rng() & 0xFFFF;
     uint8_t slot = cpu->decodeTable[op];
-    if (slot == kSh4Undecodable || !mine[slot] || slot == 136) continue;  // not ldtlb
+    if (slot == kSh4Undecodable || !mine[slot] || slot == E_SH4_LDTLB) continue;
     for (int i = 0; i < 16; ++i)
       cpu->r[i] = (rng() & 1) ? kEdges[rng() % 8] - (rng() & 0x3FF) : rng();
     for (int i = 0; i < 8; ++i) cpu->rBank[i] = rng();
@@ -681,8 +681,10 @@ TEST(Sh4MemoryHandlers, InstallExactlyTheirSlots) {
   Sh4Handler slots[256] = {};
   Sh4InstallMemoryHandlers(slots);
   auto mine = [](int s) {
-    return (s >= 1 && s <= 2) || (s >= 4 && s <= 33) || (s >= 116 && s <= 137) ||
-           (s >= 139 && s <= 143) || (s >= 146 && s <= 169);
+    return (s >= E_SH4_MOV_W_LD_PC && s <= E_SH4_MOV_L_LD_PC) ||
+           (s >= E_SH4_MOV_B_ST && s <= E_SH4_MOV_L_LD_GBR) ||
+           (s >= E_SH4_LDC_SR && s <= E_SH4_MOVCA_L) || (s >= E_SH4_OCBI && s <= E_SH4_RTE) ||
+           (s >= E_SH4_SLEEP && s <= E_SH4_TRAPA);
   };
   for (int s = 0; s < 256; ++s) EXPECT_EQ(slots[s] != nullptr, mine(s)) << "slot " << s;
 }
@@ -698,7 +700,7 @@ TEST(Sh4MemoryDeathTest, LdtlbIsFatal) {
       {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         CSh4 cpu;
-        slots[136](&cpu, 0x0038, &g_sh4OpDescs[136]);  // ldtlb
+        slots[E_SH4_LDTLB](&cpu, 0x0038, &g_sh4OpDescs[E_SH4_LDTLB]);
       },
       ::testing::ExitedWithCode(255), "ERROR: mmu not supported");
 }
