@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "memory/cpu_port.h"
 #include "memory/hw_registers.h"
-#include "sh4/sh4.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool Crossed(TRasterEdge edge, uint32_t line, uint32_t threshold) {
 bool OfferLevel(uint32_t maskBase, uint32_t code) {
   for (uint32_t i = 0; i < 3; ++i) {
     if (Register(kAsicStatus0 + 4 * i) & Register(maskBase + 4 * i)) {
-      if (g_sh4) g_sh4->RaiseInterrupt(code);
+      CpuRaiseInterrupt(code);
       return true;
     }
   }
@@ -93,7 +93,7 @@ uint32_t RasterLine(uint32_t frameCycles) {
 }
 
 void UpdateRaster() {
-  uint32_t line = RasterLine(g_sh4 ? g_sh4->frameCycles : 0);
+  uint32_t line = RasterLine(CpuFrameCycles());
   uint32_t s = (Register(kRasterStatus) & ~kRasterLineMask & ~kRasterBit12) | line;
 
   // When the line-interrupt line is among the last three of the frame the

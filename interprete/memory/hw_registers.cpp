@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
+#include "platform/debug_log.h"
 #include "platform/message_box.h"
-#include "sh4/sh4.h"
-#include "shell/debug_log.h"
 
 uint8_t g_hwRegShadow[kHwRegSize + kHwRegPadding];
 
@@ -52,7 +52,7 @@ inline uint32_t Load32(const uint8_t* r) {
   return v;
 }
 inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
-inline uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
+inline uint32_t Pc() { return CpuPc(); }
 
 void ShowSortDmaBox(const char* caption, const char* text) {
   ShowMessageBox(caption, text, E_MESSAGE_INFO);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "memory/memory_map.h"
-#include "sh4/sh4.h"
+#include "memory/cpu_port.h"
 
 namespace {
 
@@ -42,11 +42,6 @@ inline uint8_t* Wave(uint32_t a) {
 }
 inline uint8_t* Video(uint32_t a) {
   return g_vram + ((Physical(a) - 0x5000000) & (kVramSize - 1));
-}
-
-inline void SignalUnmapped() {
-  // Only the debugger's run loop looks at the stop code; the emulation goes on.
-  if (g_sh4) g_sh4->stopCode = E_STOP_TRAP;
 }
 
 }  // namespace
@@ -110,18 +105,18 @@ MEMORY_WRITE_HANDLER(WriteLong) {}
 
 namespace Unmapped {
 MEMORY_READ_HANDLER(ReadByte) {
-  SignalUnmapped();
+  CpuSignalUnmapped();
   return 0;
 }
 MEMORY_READ_HANDLER(ReadWord) {
-  SignalUnmapped();
+  CpuSignalUnmapped();
   return 0;
 }
 MEMORY_READ_HANDLER(ReadDword) {
-  SignalUnmapped();
+  CpuSignalUnmapped();
   return 0;
 }
-MEMORY_WRITE_HANDLER(WriteByte) { SignalUnmapped(); }
-MEMORY_WRITE_HANDLER(WriteWord) { SignalUnmapped(); }
-MEMORY_WRITE_HANDLER(WriteLong) { SignalUnmapped(); }
+MEMORY_WRITE_HANDLER(WriteByte) { CpuSignalUnmapped(); }
+MEMORY_WRITE_HANDLER(WriteWord) { CpuSignalUnmapped(); }
+MEMORY_WRITE_HANDLER(WriteLong) { CpuSignalUnmapped(); }
 }  // namespace Unmapped

@@ -18,10 +18,10 @@
 #include <cstring>
 
 #include "memory/memory_map.h"
+#include "platform/debug_log.h"
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
-#include "shell/debug_log.h"
 
 namespace {
 

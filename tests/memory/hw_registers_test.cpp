@@ -14,8 +14,9 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "platform/debug_log.h"
 #include "sh4/sh4.h"
-#include "shell/debug_log.h"
+#include "sh4/sh4_cpu_port.h"
 
 namespace {
 
@@ -41,9 +42,16 @@ class HwRegisters : public ::testing::Test {
     g_boxes.clear();
     oldHook_ = HWRegisters::g_messageBoxHook;
     HWRegisters::g_messageBoxHook = RecordBox;
+    // The log lines name the pc of g_sh4.
+    oldPort_ = g_cpuPort;
+    g_cpuPort = &kSh4CpuPort;
   }
-  void TearDown() override { HWRegisters::g_messageBoxHook = oldHook_; }
+  void TearDown() override {
+    HWRegisters::g_messageBoxHook = oldHook_;
+    g_cpuPort = oldPort_;
+  }
   void (*oldHook_)(const char*, const char*) = nullptr;
+  const TCpuPort* oldPort_ = nullptr;
 };
 
 TEST_F(HwRegisters, ResetClearsTheStoreExceptTheBlankingLines) {
