@@ -1,8 +1,7 @@
 #include "memory/asic_interrupts.h"
 
-#include <cstring>
-
 #include "memory/cpu_port.h"
+#include "memory/host_bytes.h"
 #include "memory/hw_registers.h"
 
 namespace {
@@ -30,20 +29,13 @@ constexpr uint32_t kRasterBit12 = 1u << 12;
 constexpr uint32_t kRasterLinePulseBit = 1u << 13;
 constexpr uint32_t kLinePulseLines = 3;
 
-inline uint32_t Load32(const uint8_t* r) {
-  uint32_t v;
-  memcpy(&v, r, 4);
-  return v;
-}
-inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
-
 inline uint32_t Register(uint32_t address) {
-  return Load32(HWRegisters::ShadowPointer(address));
+  return LoadHost32(HWRegisters::ShadowPointer(address));
 }
 
 inline void SetStatusBit(uint32_t word, uint32_t bit) {
   uint8_t* r = HWRegisters::ShadowPointer(kAsicStatus0 + 4 * word);
-  Store32(r, Load32(r) | (1u << bit));
+  StoreHost32(r, LoadHost32(r) | (1u << bit));
 }
 
 // True the first time the line is at or past the threshold since the flag
@@ -122,7 +114,7 @@ void UpdateRaster() {
   // At line 522 the display of a framebuffer the guest wrote directly is
   // checked once per frame, once the framebuffer display exists.
 
-  Store32(HWRegisters::ShadowPointer(kRasterStatus), s);
+  StoreHost32(HWRegisters::ShadowPointer(kRasterStatus), s);
   UpdateAsicIrl();
 }
 
@@ -136,5 +128,5 @@ void ResetRasterFlags() {
 }
 
 void ResetVBlankInt() {
-  Store32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
+  StoreHost32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
 }

@@ -9,6 +9,7 @@
 #include <list>
 #include <type_traits>
 
+#include "memory/frame_timing.h"
 #include "platform/call_conv.h"
 #include "sh4/sh4_opdesc.h"
 
@@ -139,7 +140,7 @@ extern uint8_t g_biosHle;
 // Interpreter time slices and frame accounting (sh4_interpreter.cpp).
 constexpr uint32_t kSh4SliceSteps = 2000;       // instructions per interpreter slice
 constexpr uint32_t kSh4SliceCycles = 2000;      // cycles a slice (or a sleeping turn) counts
-constexpr uint32_t kSh4FrameCycles = 1800000;   // SH-4 cycles per emulated frame
+constexpr uint32_t kSh4FrameCycles = kFrameCycles;  // SH-4 cycles per emulated frame
 // While non-zero every interpreted instruction is written to the trace file
 // "debug.txt" in the working directory (opened on first use).
 extern uint8_t g_sh4TraceOn;
