@@ -1,9 +1,8 @@
 #include "memory/asic_interrupts.h"
 
-#include <cstring>
-
+#include "memory/cpu_port.h"
+#include "memory/host_bytes.h"
 #include "memory/hw_registers.h"
-#include "sh4/sh4.h"
 
 namespace {
 
@@ -30,20 +29,13 @@ constexpr uint32_t kRasterBit12 = 1u << 12;
 constexpr uint32_t kRasterLinePulseBit = 1u << 13;
 constexpr uint32_t kLinePulseLines = 3;
 
-inline uint32_t Load32(const uint8_t* r) {
-  uint32_t v;
-  memcpy(&v, r, 4);
-  return v;
-}
-inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
-
 inline uint32_t Register(uint32_t address) {
-  return Load32(HWRegisters::ShadowPointer(address));
+  return LoadHost32(HWRegisters::ShadowPointer(address));
 }
 
 inline void SetStatusBit(uint32_t word, uint32_t bit) {
   uint8_t* r = HWRegisters::ShadowPointer(kAsicStatus0 + 4 * word);
-  Store32(r, Load32(r) | (1u << bit));
+  StoreHost32(r, LoadHost32(r) | (1u << bit));
 }
 
 // True the first time the line is at or past the threshold since the flag
@@ -74,7 +66,7 @@ void WriteStatusOrMask(uint32_t reg, uint32_t value, uint32_t old) {
     default:
       return;  // a mask word keeps what was written
   }
-  Store32(HWRegisters::ShadowPointer(reg), old & ~cleared);
+  StoreHost32(HWRegisters::ShadowPointer(reg), old & ~cleared);
 }
 
 const HWRegisters::TDeviceCallbacks kStatusAndMaskWords = {
@@ -86,7 +78,7 @@ constexpr uint32_t kAsicLastMaskWord = kAsicMaskLevel6 + 8;
 bool OfferLevel(uint32_t maskBase, uint32_t code) {
   for (uint32_t i = 0; i < 3; ++i) {
     if (Register(kAsicStatus0 + 4 * i) & Register(maskBase + 4 * i)) {
-      if (g_sh4) g_sh4->RaiseInterrupt(code);
+      CpuRaiseInterrupt(code);
       return true;
     }
   }
@@ -117,7 +109,7 @@ uint32_t RasterLine(uint32_t frameCycles) {
 }
 
 void UpdateRaster() {
-  uint32_t line = RasterLine(g_sh4 ? g_sh4->frameCycles : 0);
+  uint32_t line = RasterLine(CpuFrameCycles());
   uint32_t s = (Register(kRasterStatus) & ~kRasterLineMask & ~kRasterBit12) | line;
 
   // When the line-interrupt line is among the last three of the frame the
@@ -146,7 +138,7 @@ void UpdateRaster() {
   // At line 522 the display of a framebuffer the guest wrote directly is
   // checked once per frame, once the framebuffer display exists.
 
-  Store32(HWRegisters::ShadowPointer(kRasterStatus), s);
+  StoreHost32(HWRegisters::ShadowPointer(kRasterStatus), s);
   UpdateAsicIrl();
 }
 
@@ -160,7 +152,7 @@ void ResetRasterFlags() {
 }
 
 void ResetVBlankInt() {
-  Store32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
+  StoreHost32(HWRegisters::ShadowPointer(kVBlankIntLines), kVBlankIntReset);
 }
 
 void RegisterAsicInterruptRegisters() {

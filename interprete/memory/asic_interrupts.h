@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "memory/frame_timing.h"
+
 // Status and mask words (physical register addresses).
 enum : uint32_t {
   kAsicStatus0 = 0x5F6900,  // normal interrupts
@@ -52,10 +54,6 @@ enum TAsicInterrupt : uint16_t {
 constexpr uint32_t kIrlLevel6Code = 0x320;
 constexpr uint32_t kIrlLevel4Code = 0x360;
 constexpr uint32_t kIrlLevel2Code = 0x3A0;
-
-// Lines per frame and SH-4 cycles per frame.
-constexpr uint32_t kRasterLines = 524;
-constexpr uint32_t kFrameCycles = 1800000;
 
 // Sets bit (id & 0xFF) of status word (id >> 8).  The SH-4 sees it at the
 // next tick.  Ids outside the three 32-bit words are ignored.

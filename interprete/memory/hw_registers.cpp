@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
+#include "memory/host_bytes.h"
+#include "platform/debug_log.h"
 #include "platform/message_box.h"
-#include "sh4/sh4.h"
-#include "shell/debug_log.h"
 
 uint8_t g_hwRegShadow[kHwRegSize + kHwRegPadding];
 
@@ -41,17 +42,10 @@ const HWRegisters::TDeviceCallbacks* g_devices[kRegisterCount];
 // change.  Survives Reset.
 uint32_t g_toggle688C = 0;
 
-inline uint32_t Physical(uint32_t a) { return a & 0x1FFFFFFF; }
 inline bool InBlock(uint32_t p) { return p - kHwRegBase < kHwRegSize; }
 // Only for addresses inside the block (the padding takes the overhang).
 inline uint8_t* Store(uint32_t p) { return g_hwRegShadow + (p - kHwRegBase); }
-inline uint32_t Load32(const uint8_t* r) {
-  uint32_t v;
-  memcpy(&v, r, 4);
-  return v;
-}
-inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
-inline uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
+inline uint32_t Pc() { return CpuPc(); }
 
 // Dword reads that do not answer the stored value.
 uint32_t ReadDwordValue(uint32_t p) {
@@ -74,10 +68,10 @@ uint32_t ReadDwordValue(uint32_t p) {
     case kTaOlPointer: return 0;
     // Its parameter pointer: the base plus 32 per vertex block received;
     // none without the tile accelerator.
-    case kTaIspPointer: return Load32(Store(kTaIspBase));
+    case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
     case kTaListInit: return 0;
   }
-  return Load32(Store(p));
+  return LoadHost32(Store(p));
 }
 
 // Only for addresses inside the block.
@@ -99,22 +93,22 @@ inline F Callback(uint32_t p, F HWRegisters::TDeviceCallbacks::*member) {
 namespace HWRegisters {
 
 uint8_t* ShadowPointer(uint32_t address) {
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   return InBlock(p) ? Store(p) : nullptr;
 }
 
 uint32_t ReadField(uint32_t address, uint32_t mask, uint32_t shift) {
   const uint8_t* r = ShadowPointer(address);
   if (!r || shift > 31) return 0;
-  return (Load32(r) & mask) >> shift;
+  return (LoadHost32(r) & mask) >> shift;
 }
 
 uint32_t RawReadDword(uint32_t address) {
-  return Load32(g_hwRegShadow + ((address - kHwRegBase) & (kHwRegSize - 1)));
+  return LoadHost32(g_hwRegShadow + ((address - kHwRegBase) & (kHwRegSize - 1)));
 }
 
 void RawWriteLong(uint32_t address, uint32_t value) {
-  Store32(g_hwRegShadow + ((address - kHwRegBase) & (kHwRegSize - 1)), value);
+  StoreHost32(g_hwRegShadow + ((address - kHwRegBase) & (kHwRegSize - 1)), value);
 }
 
 void RawWriteByte(uint32_t address, uint32_t value) {
@@ -134,7 +128,7 @@ namespace {
 
 // Slot range of first..last, or false when it is not a range of the block.
 bool Slots(uint32_t first, uint32_t last, uint32_t* from, uint32_t* to) {
-  uint32_t a = Physical(first), b = Physical(last);
+  uint32_t a = PhysicalAddress(first), b = PhysicalAddress(last);
   if (!InBlock(a) || !InBlock(b) || a > b) return false;
   *from = (a - kHwRegBase) >> 2;
   *to = (b - kHwRegBase) >> 2;
@@ -169,7 +163,7 @@ void UnregisterDevice(uint32_t first, uint32_t last) {
 }
 
 const TDeviceCallbacks* DeviceAt(uint32_t address) {
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   return InBlock(p) ? Device(p) : nullptr;
 }
 
@@ -180,7 +174,7 @@ MEMORY_READ_HANDLER(ReadByte) {
   // 0x5F709C status), through the drive's callbacks once the drive is built;
   // any other register answers all ones, so a status word read by bytes
   // shows 0xFF.  The store is not read.
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   auto read = Callback(p, &TDeviceCallbacks::readByte);
   uint32_t value = read ? read(p) : 0xFF;
   LogPrintf("WARNING_L1::HWRegisters::ReadByte (%x)[%08X] at %8x", value,
@@ -191,7 +185,7 @@ MEMORY_READ_HANDLER(ReadByte) {
 MEMORY_READ_HANDLER(ReadWord) {
   // Only the drive's data port is read by words; with no device answering,
   // the bus reads all ones.
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   auto read = Callback(p, &TDeviceCallbacks::readWord);
   uint32_t value = read ? read(p) : 0xFFFF;
   if (p == kGdromDataPort)
@@ -203,7 +197,7 @@ MEMORY_READ_HANDLER(ReadWord) {
 }
 
 MEMORY_READ_HANDLER(ReadDword) {
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   auto read = (p & 3) ? nullptr : Callback(p, &TDeviceCallbacks::readDword);
   uint32_t value = read ? read(p) : InBlock(p) ? ReadDwordValue(p) : 0;
   LogPrintf("WARNING_L1::HWRegisters::ReadDword (%x)at %08X at %08x", value,
@@ -212,7 +206,7 @@ MEMORY_READ_HANDLER(ReadDword) {
 }
 
 MEMORY_WRITE_HANDLER(WriteByte) {
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   // A plain store, even into a status word (where it can set bits).
   if (InBlock(p)) *Store(p) = static_cast<uint8_t>(value);
   // The task-file registers (0x5F7018 device control, 0x5F7084 features,
@@ -228,7 +222,7 @@ MEMORY_WRITE_HANDLER(WriteByte) {
 MEMORY_WRITE_HANDLER(WriteWord) {
   // Words are never stored: the drive's data port takes them through its
   // callbacks, and every word no device takes is dropped.
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   if (auto write = Callback(p, &TDeviceCallbacks::writeWord))
     write(p, value & 0xFFFF);
   if (p == kGdromDataPort)
@@ -240,12 +234,12 @@ MEMORY_WRITE_HANDLER(WriteWord) {
 }
 
 MEMORY_WRITE_HANDLER(WriteLong) {
-  uint32_t p = Physical(address);
+  uint32_t p = PhysicalAddress(address);
   if (InBlock(p)) {
     // Store first: the effects read their parameters from the store.
     uint8_t* r = Store(p);
-    uint32_t old = Load32(r);
-    Store32(r, value);
+    uint32_t old = LoadHost32(r);
+    StoreHost32(r, value);
     // The GD-ROM DMA registers are traced twice, the first time before
     // their effect.
     if (p == kGdromDmaEnable || p == kGdromDmaStart || p == kGdromDmaStatus)

@@ -74,8 +74,8 @@ uint32_t HandlerAddress(const TRegionHandlers& h, int kind) {
 }
 
 const TRegionHandlers kUnmappedHandlers = {
-    Unmapped::WriteLong, Unmapped::WriteWord, Unmapped::WriteByte,
-    Unmapped::ReadDword, Unmapped::ReadWord,  Unmapped::ReadByte};
+    Unmapped::Write, Unmapped::Write, Unmapped::Write,
+    Unmapped::Read,  Unmapped::Read,  Unmapped::Read};
 const TRegionHandlers kSystemRomHandlers = {
     SystemRom::WriteLong, SystemRom::WriteWord, SystemRom::WriteByte,
     SystemRom::ReadDword, SystemRom::ReadWord,  SystemRom::ReadByte};
@@ -94,12 +94,9 @@ const TRegionHandlers kTextureMemory64Handlers = {
 const TRegionHandlers kVramHandlers = {
     Vram::WriteLong, Vram::WriteWord, nullptr,
     Vram::ReadDword, Vram::ReadWord,  Vram::ReadByte};
-const TRegionHandlers kArea1UnusedHandlers = {
-    Area1Unused::WriteLong, Area1Unused::WriteWord, Area1Unused::WriteByte,
-    Area1Unused::ReadDword, Area1Unused::ReadWord,  Area1Unused::ReadByte};
-const TRegionHandlers kArea5UnusedHandlers = {
-    Area5Unused::WriteLong, Area5Unused::WriteWord, Area5Unused::WriteByte,
-    Area5Unused::ReadDword, Area5Unused::ReadWord,  Area5Unused::ReadByte};
+const TRegionHandlers kOpenBusHandlers = {
+    OpenBus::Write, OpenBus::Write, OpenBus::Write,
+    OpenBus::Read,  OpenBus::Read,  OpenBus::Read};
 
 inline uint32_t Page(uint32_t address) { return address >> 16; }
 
@@ -145,9 +142,9 @@ void MapRegions() {
   MapRange(kSystemRomHandlers, 0x80000000, 0x801FFFFF);
   MapRange(kSystemRomHandlers, 0xA1000000, 0xA11FFFFF);
   // Store queues (0xE0000000-0xE3FFFFFF, WriteLong): not built yet.
-  MapWithP2Mirror(kArea1UnusedHandlers, 0x05800000, 0x07FFFFFF);
+  MapWithP2Mirror(kOpenBusHandlers, 0x05800000, 0x07FFFFFF);  // area 1, unused
   MapWithP2Mirror(kTextureMemory64Handlers, 0x04000000, 0x047FFFFF);
-  MapRange(kArea5UnusedHandlers, 0x14000000, 0x17FFFFFF);
+  MapRange(kOpenBusHandlers, 0x14000000, 0x17FFFFFF);  // area 5, unused
   // UTLB address array (0xF6000000-0xF6FFFFFF) and data array
   // (0xF7000000-0xF7FFFFFF), WriteLong and ReadDword: not built yet.
   MapWithP2Mirror(kFlashRomHandlers, 0x00200000, 0x0021FFFF);

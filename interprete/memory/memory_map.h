@@ -6,8 +6,8 @@
 // value in EDX, loaded value in EAX).
 #pragma once
 #include <cstdint>
-#include <cstring>
 
+#include "memory/host_bytes.h"
 #include "platform/call_conv.h"
 
 // The index of a page table.  ReadWord also serves instruction fetch.
@@ -21,6 +21,10 @@ enum TAccessKind {
 };
 
 typedef uint32_t TPageTable[65536];
+
+// The physical address: the SH-4 ignores the top three bits (the privilege
+// region) outside P4.
+inline uint32_t PhysicalAddress(uint32_t a) { return a & 0x1FFFFFFF; }
 
 typedef uint32_t(__attribute__((fastcall)) * TReadHandler)(uint32_t address);
 typedef void(__attribute__((fastcall)) * TWriteHandler)(uint32_t address,
@@ -153,33 +157,18 @@ MEMORY_WRITE_HANDLER(WriteWord);
 MEMORY_WRITE_HANDLER(WriteLong);
 }  // namespace Vram
 
-namespace Area1Unused {
-MEMORY_READ_HANDLER(ReadByte);
-MEMORY_READ_HANDLER(ReadWord);
-MEMORY_READ_HANDLER(ReadDword);
-MEMORY_WRITE_HANDLER(WriteByte);
-MEMORY_WRITE_HANDLER(WriteWord);
-MEMORY_WRITE_HANDLER(WriteLong);
-}  // namespace Area1Unused
+// Pages with no device behind them: a load of any width gives 0 and a store
+// is dropped.  OpenBus serves the unused parts of areas 1 and 5; Unmapped
+// serves every page that no region claims, and tells the CPU as well (its
+// stop code becomes 2).  One handler serves every width.
+namespace OpenBus {
+MEMORY_READ_HANDLER(Read);
+MEMORY_WRITE_HANDLER(Write);
+}  // namespace OpenBus
 
-namespace Area5Unused {
-MEMORY_READ_HANDLER(ReadByte);
-MEMORY_READ_HANDLER(ReadWord);
-MEMORY_READ_HANDLER(ReadDword);
-MEMORY_WRITE_HANDLER(WriteByte);
-MEMORY_WRITE_HANDLER(WriteWord);
-MEMORY_WRITE_HANDLER(WriteLong);
-}  // namespace Area5Unused
-
-// Every page that no region claims: loads give 0, stores are dropped, and
-// both set the CPU's stop code to 2.
 namespace Unmapped {
-MEMORY_READ_HANDLER(ReadByte);
-MEMORY_READ_HANDLER(ReadWord);
-MEMORY_READ_HANDLER(ReadDword);
-MEMORY_WRITE_HANDLER(WriteByte);
-MEMORY_WRITE_HANDLER(WriteWord);
-MEMORY_WRITE_HANDLER(WriteLong);
+MEMORY_READ_HANDLER(Read);
+MEMORY_WRITE_HANDLER(Write);
 }  // namespace Unmapped
 
 // The generic guest access: one table lookup, then a host page or a handler.
@@ -187,35 +176,26 @@ inline bool IsHostPageEntry(uint32_t e) { return (e & 0x80000000u) == 0; }
 
 inline uint32_t Read8(uint32_t a) {
   uint32_t e = g_pageTables[ReadByte][a >> 16];
-  if (IsHostPageEntry(e))
-    return *reinterpret_cast<const uint8_t*>(e + (a & 0xFFFF));
+  if (IsHostPageEntry(e)) return LoadHost8(reinterpret_cast<const void*>(e + (a & 0xFFFF)));
   return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a) & 0xFF;
 }
 
 inline uint32_t Read16(uint32_t a) {
   uint32_t e = g_pageTables[ReadWord][a >> 16];
-  if (IsHostPageEntry(e)) {
-    uint16_t v;
-    memcpy(&v, reinterpret_cast<const void*>(e + (a & 0xFFFF)), 2);
-    return v;
-  }
+  if (IsHostPageEntry(e)) return LoadHost16(reinterpret_cast<const void*>(e + (a & 0xFFFF)));
   return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a) & 0xFFFF;
 }
 
 inline uint32_t Read32(uint32_t a) {
   uint32_t e = g_pageTables[ReadDword][a >> 16];
-  if (IsHostPageEntry(e)) {
-    uint32_t v;
-    memcpy(&v, reinterpret_cast<const void*>(e + (a & 0xFFFF)), 4);
-    return v;
-  }
+  if (IsHostPageEntry(e)) return LoadHost32(reinterpret_cast<const void*>(e + (a & 0xFFFF)));
   return reinterpret_cast<TReadHandler>(e & 0x7FFFFFFF)(a);
 }
 
 inline void Write8(uint32_t a, uint32_t v) {
   uint32_t e = g_pageTables[WriteByte][a >> 16];
   if (IsHostPageEntry(e)) {
-    *reinterpret_cast<uint8_t*>(e + (a & 0xFFFF)) = static_cast<uint8_t>(v);
+    StoreHost8(reinterpret_cast<void*>(e + (a & 0xFFFF)), v);
     return;
   }
   reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);
@@ -224,8 +204,7 @@ inline void Write8(uint32_t a, uint32_t v) {
 inline void Write16(uint32_t a, uint32_t v) {
   uint32_t e = g_pageTables[WriteWord][a >> 16];
   if (IsHostPageEntry(e)) {
-    uint16_t h = static_cast<uint16_t>(v);
-    memcpy(reinterpret_cast<void*>(e + (a & 0xFFFF)), &h, 2);
+    StoreHost16(reinterpret_cast<void*>(e + (a & 0xFFFF)), v);
     return;
   }
   reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);
@@ -234,7 +213,7 @@ inline void Write16(uint32_t a, uint32_t v) {
 inline void Write32(uint32_t a, uint32_t v) {
   uint32_t e = g_pageTables[WriteLong][a >> 16];
   if (IsHostPageEntry(e)) {
-    memcpy(reinterpret_cast<void*>(e + (a & 0xFFFF)), &v, 4);
+    StoreHost32(reinterpret_cast<void*>(e + (a & 0xFFFF)), v);
     return;
   }
   reinterpret_cast<TWriteHandler>(e & 0x7FFFFFFF)(a, v);

@@ -20,7 +20,7 @@ void Reset() { g_rtcSeconds = kRtcResetSeconds; }
 void Tick() { ++g_rtcSeconds; }
 
 MEMORY_READ_HANDLER(ReadDword) {
-  switch (address & 0x1FFFFFFF) {
+  switch (PhysicalAddress(address)) {
     case kRtcHigh:
       return g_rtcSeconds >> 16;
     case kRtcLow:
@@ -31,7 +31,7 @@ MEMORY_READ_HANDLER(ReadDword) {
 }
 
 MEMORY_WRITE_HANDLER(WriteLong) {
-  switch (address & 0x1FFFFFFF) {
+  switch (PhysicalAddress(address)) {
     case kRtcHigh:
       g_rtcSeconds = (g_rtcSeconds & 0xFFFF) | (value << 16);
       break;

@@ -6,56 +6,30 @@
 // memory, so whatever address reaches it, the access stays inside that
 // memory (plus the slack after it, for the bytes of a word or dword that
 // starts at the last byte).
-#include <cstring>
-
+#include "memory/cpu_port.h"
+#include "memory/host_bytes.h"
 #include "memory/memory_map.h"
-#include "sh4/sh4.h"
 
 namespace {
 
-inline uint32_t Load8(const uint8_t* p) { return *p; }
-inline uint32_t Load16(const uint8_t* p) {
-  uint16_t v;
-  memcpy(&v, p, 2);
-  return v;
-}
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
-}
-inline void Store16(uint8_t* p, uint32_t v) {
-  uint16_t h = static_cast<uint16_t>(v);
-  memcpy(p, &h, 2);
-}
-inline void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-
-// The physical address: the SH-4 ignores the top three bits outside P4.
-inline uint32_t Physical(uint32_t a) { return a & 0x1FFFFFFF; }
-
 inline uint8_t* Rom(uint32_t a) { return g_systemRom + (a & (kSystemRomSize - 1)); }
 inline uint8_t* Flash(uint32_t a) {
-  return g_flashRom + ((Physical(a) - 0x200000) & (kFlashSize - 1));
+  return g_flashRom + ((PhysicalAddress(a) - 0x200000) & (kFlashSize - 1));
 }
 inline uint8_t* Wave(uint32_t a) {
-  return g_waveRam + ((Physical(a) - 0x800000) & (kWaveRamSize - 1));
+  return g_waveRam + ((PhysicalAddress(a) - 0x800000) & (kWaveRamSize - 1));
 }
 inline uint8_t* Video(uint32_t a) {
-  return g_vram + ((Physical(a) - 0x5000000) & (kVramSize - 1));
-}
-
-inline void SignalUnmapped() {
-  // Only the debugger's run loop looks at the stop code; the emulation goes on.
-  if (g_sh4) g_sh4->stopCode = E_STOP_TRAP;
+  return g_vram + ((PhysicalAddress(a) - 0x5000000) & (kVramSize - 1));
 }
 
 }  // namespace
 
 // The boot ROM: readable at every width, stores are ignored as on the chip.
 namespace SystemRom {
-MEMORY_READ_HANDLER(ReadByte) { return Load8(Rom(address)); }
-MEMORY_READ_HANDLER(ReadWord) { return Load16(Rom(address)); }
-MEMORY_READ_HANDLER(ReadDword) { return Load32(Rom(address)); }
+MEMORY_READ_HANDLER(ReadByte) { return LoadHost8(Rom(address)); }
+MEMORY_READ_HANDLER(ReadWord) { return LoadHost16(Rom(address)); }
+MEMORY_READ_HANDLER(ReadDword) { return LoadHost32(Rom(address)); }
 MEMORY_WRITE_HANDLER(WriteByte) {}
 MEMORY_WRITE_HANDLER(WriteWord) {}
 MEMORY_WRITE_HANDLER(WriteLong) {}
@@ -64,64 +38,45 @@ MEMORY_WRITE_HANDLER(WriteLong) {}
 // The flash holds the console's settings.  Its command protocol is not
 // emulated: stores go straight into the image, which is saved at exit.
 namespace FlashRom {
-MEMORY_READ_HANDLER(ReadByte) { return Load8(Flash(address)); }
-MEMORY_READ_HANDLER(ReadWord) { return Load16(Flash(address)); }
-MEMORY_READ_HANDLER(ReadDword) { return Load32(Flash(address)); }
-MEMORY_WRITE_HANDLER(WriteByte) { *Flash(address) = static_cast<uint8_t>(value); }
-MEMORY_WRITE_HANDLER(WriteWord) { Store16(Flash(address), value); }
-MEMORY_WRITE_HANDLER(WriteLong) { Store32(Flash(address), value); }
+MEMORY_READ_HANDLER(ReadByte) { return LoadHost8(Flash(address)); }
+MEMORY_READ_HANDLER(ReadWord) { return LoadHost16(Flash(address)); }
+MEMORY_READ_HANDLER(ReadDword) { return LoadHost32(Flash(address)); }
+MEMORY_WRITE_HANDLER(WriteByte) { StoreHost8(Flash(address), value); }
+MEMORY_WRITE_HANDLER(WriteWord) { StoreHost16(Flash(address), value); }
+MEMORY_WRITE_HANDLER(WriteLong) { StoreHost32(Flash(address), value); }
 }  // namespace FlashRom
 
 // Sound RAM sits on a 32-bit bus behind the system bus: the SH-4 reads it by
 // dword and writes it by word or dword.
 namespace WaveRam {
-MEMORY_READ_HANDLER(ReadDword) { return Load32(Wave(address)); }
-MEMORY_WRITE_HANDLER(WriteWord) { Store16(Wave(address), value); }
-MEMORY_WRITE_HANDLER(WriteLong) { Store32(Wave(address), value); }
+MEMORY_READ_HANDLER(ReadDword) { return LoadHost32(Wave(address)); }
+MEMORY_WRITE_HANDLER(WriteWord) { StoreHost16(Wave(address), value); }
+MEMORY_WRITE_HANDLER(WriteLong) { StoreHost32(Wave(address), value); }
 }  // namespace WaveRam
 
 // The 32-bit view of video RAM (framebuffers): no byte stores on this bus.
 namespace Vram {
-MEMORY_READ_HANDLER(ReadByte) { return Load8(Video(address)); }
-MEMORY_READ_HANDLER(ReadWord) { return Load16(Video(address)); }
-MEMORY_READ_HANDLER(ReadDword) { return Load32(Video(address)); }
-MEMORY_WRITE_HANDLER(WriteWord) { Store16(Video(address), value); }
-MEMORY_WRITE_HANDLER(WriteLong) { Store32(Video(address), value); }
+MEMORY_READ_HANDLER(ReadByte) { return LoadHost8(Video(address)); }
+MEMORY_READ_HANDLER(ReadWord) { return LoadHost16(Video(address)); }
+MEMORY_READ_HANDLER(ReadDword) { return LoadHost32(Video(address)); }
+MEMORY_WRITE_HANDLER(WriteWord) { StoreHost16(Video(address), value); }
+MEMORY_WRITE_HANDLER(WriteLong) { StoreHost32(Video(address), value); }
 }  // namespace Vram
 
-// Areas with no device behind them: open bus, read as 0 without complaint.
-namespace Area1Unused {
-MEMORY_READ_HANDLER(ReadByte) { return 0; }
-MEMORY_READ_HANDLER(ReadWord) { return 0; }
-MEMORY_READ_HANDLER(ReadDword) { return 0; }
-MEMORY_WRITE_HANDLER(WriteByte) {}
-MEMORY_WRITE_HANDLER(WriteWord) {}
-MEMORY_WRITE_HANDLER(WriteLong) {}
-}  // namespace Area1Unused
+// No device: the open bus reads 0 and takes stores without complaint.
+namespace OpenBus {
+MEMORY_READ_HANDLER(Read) { return 0; }
+MEMORY_WRITE_HANDLER(Write) {}
+}  // namespace OpenBus
 
-namespace Area5Unused {
-MEMORY_READ_HANDLER(ReadByte) { return 0; }
-MEMORY_READ_HANDLER(ReadWord) { return 0; }
-MEMORY_READ_HANDLER(ReadDword) { return 0; }
-MEMORY_WRITE_HANDLER(WriteByte) {}
-MEMORY_WRITE_HANDLER(WriteWord) {}
-MEMORY_WRITE_HANDLER(WriteLong) {}
-}  // namespace Area5Unused
-
+// A page nothing claims behaves as the open bus, and the CPU is told.
 namespace Unmapped {
-MEMORY_READ_HANDLER(ReadByte) {
-  SignalUnmapped();
-  return 0;
+MEMORY_READ_HANDLER(Read) {
+  CpuSignalUnmapped();
+  return OpenBus::Read(address);
 }
-MEMORY_READ_HANDLER(ReadWord) {
-  SignalUnmapped();
-  return 0;
+MEMORY_WRITE_HANDLER(Write) {
+  CpuSignalUnmapped();
+  OpenBus::Write(address, value);
 }
-MEMORY_READ_HANDLER(ReadDword) {
-  SignalUnmapped();
-  return 0;
-}
-MEMORY_WRITE_HANDLER(WriteByte) { SignalUnmapped(); }
-MEMORY_WRITE_HANDLER(WriteWord) { SignalUnmapped(); }
-MEMORY_WRITE_HANDLER(WriteLong) { SignalUnmapped(); }
 }  // namespace Unmapped

@@ -19,7 +19,7 @@ TGuestBlock g_textureArenaBlock = {nullptr, 0, 0};
 
 inline uint8_t* Texture(uint32_t a) {
   return g_textureMemory64 +
-         (((a & 0x1FFFFFFF) - 0x4000000) & (kTextureMemorySize - 1));
+         ((PhysicalAddress(a) - 0x4000000) & (kTextureMemorySize - 1));
 }
 
 }  // namespace
@@ -47,23 +47,9 @@ uint32_t CopyBlocks(uint32_t offset, const void* source, uint32_t count) {
   return static_cast<uint32_t>(bytes);
 }
 
-MEMORY_READ_HANDLER(ReadWord) {
-  uint16_t v;
-  memcpy(&v, Texture(address), 2);
-  return v;
-}
-
-MEMORY_READ_HANDLER(ReadDword) {
-  uint32_t v;
-  memcpy(&v, Texture(address), 4);
-  return v;
-}
-
-MEMORY_WRITE_HANDLER(WriteWord) {
-  uint16_t h = static_cast<uint16_t>(value);
-  memcpy(Texture(address), &h, 2);
-}
-
-MEMORY_WRITE_HANDLER(WriteLong) { memcpy(Texture(address), &value, 4); }
+MEMORY_READ_HANDLER(ReadWord) { return LoadHost16(Texture(address)); }
+MEMORY_READ_HANDLER(ReadDword) { return LoadHost32(Texture(address)); }
+MEMORY_WRITE_HANDLER(WriteWord) { StoreHost16(Texture(address), value); }
+MEMORY_WRITE_HANDLER(WriteLong) { StoreHost32(Texture(address), value); }
 
 }  // namespace TextureMemory64

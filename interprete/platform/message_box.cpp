@@ -56,17 +56,51 @@ void Cp1252ToUtf8(const char* in, char* out, unsigned outSize) {
   out[o] = 0;
 }
 
-void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
-  std::string c(strlen(caption) * 3 + 1, '\0');
-  std::string t(strlen(text) * 3 + 1, '\0');
-  Cp1252ToUtf8(caption, &c[0], c.size());
-  Cp1252ToUtf8(text, &t[0], t.size());
-  fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+namespace {
+
+// Caption and text in UTF-8, written to stderr on the way.
+struct TUtf8Message {
+  std::string caption, text;
+};
+
+TUtf8Message Prepare(const char* caption, const char* text) {
+  TUtf8Message m;
+  m.caption.assign(strlen(caption) * 3 + 1, '\0');
+  m.text.assign(strlen(text) * 3 + 1, '\0');
+  Cp1252ToUtf8(caption, &m.caption[0], m.caption.size());
+  Cp1252ToUtf8(text, &m.text[0], m.text.size());
+  fprintf(stderr, "%s: %s\n", m.caption.c_str(), m.text.c_str());
   fflush(stderr);
+  return m;
+}
+
+}  // namespace
+
+void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
+  TUtf8Message m = Prepare(caption, text);
   if (!DisplayAvailable()) return;
   Uint32 flags = icon == E_MESSAGE_ERROR ? SDL_MESSAGEBOX_ERROR
                                          : SDL_MESSAGEBOX_INFORMATION;
-  SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr);
+  SDL_ShowSimpleMessageBox(flags, m.caption.c_str(), m.text.c_str(), nullptr);
+}
+
+bool AskYesNo(const char* caption, const char* text) {
+  TUtf8Message m = Prepare(caption, text);
+  if (!DisplayAvailable()) return false;
+  const SDL_MessageBoxButtonData buttons[2] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+  };
+  SDL_MessageBoxData box = {};
+  box.flags = SDL_MESSAGEBOX_WARNING;
+  box.window = nullptr;
+  box.title = m.caption.c_str();
+  box.message = m.text.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;
+  return pressed == 1;
 }
 
 void FatalError(const char* text) {

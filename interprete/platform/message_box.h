@@ -9,6 +9,10 @@ enum TMessageIcon { E_MESSAGE_INFO, E_MESSAGE_ERROR };
 
 void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon);
 
+// A warning with Yes and No (Enter: Yes, Escape: No).  True when the user
+// answered Yes; without a display (or when the box fails) the answer is No.
+bool AskYesNo(const char* caption, const char* text);
+
 // "ERROR" box with the error icon, then exit(-1) (status 255); nothing is
 // saved.
 [[noreturn]] void FatalError(const char* text);

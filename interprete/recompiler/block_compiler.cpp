@@ -17,11 +17,11 @@
 #include <cstdio>
 
 #include "memory/memory_map.h"
+#include "platform/debug_log.h"
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
 #include "sh4/sh4_fetch.h"
-#include "shell/debug_log.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
-// Host memory for generated code and for the recompiler's large tables.
-//
-// The heap is not executable on Linux (NX), so generated code lives in its
-// own anonymous mappings that are readable, writable and executable at once.
-// x86 keeps instruction fetch coherent with stores, so code written there can
-// be called at once without any cache flush.
+// Host memory for generated code and for the recompiler's large tables:
+// whole host pages (platform/host_pages.h), executable for the code.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -28,15 +28,9 @@ int CSh4::Init() {
 }
 
 void CSh4::Reset() {
-  // Every field from r up to and including irqPending; the handler and decode
-  // tables, `initialised` and the interrupt queue stay as they are.
-  uint8_t* from = reinterpret_cast<uint8_t*>(r);
-  uint8_t* to = reinterpret_cast<uint8_t*>(&irqPending) + 1;
-  memset(from, 0, to - from);
-
-  mxcsrImage = 0;
-  gprBank = 0;
-  fprBank = 0;
+  // Every register and flag to zero; the handler and decode tables,
+  // `initialised` and the interrupt queue stay as they are.
+  static_cast<TSh4State&>(*this) = TSh4State();
 
   sr = 0x700000F0;  // MD = 1, RB = 1, BL = 1, IMASK = 15
   UpdateSR();
@@ -48,13 +42,8 @@ void CSh4::Reset() {
   pr = 0x8C000004;
   r[15] = 0x8C00F400;
 
-  delayTarget = 0;
-  delayPending = 0;
-  frameCycles = 0;
-  sleeping = 0;
+  // UpdateSR announced the queued requests; they wait for the next SR write.
   irqPending = 0;
-  frameCount = 0;
-  stopCode = 0;
 }
 
 void CSh4::Shutdown() { initialised = 0; }

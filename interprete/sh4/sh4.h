@@ -1,13 +1,15 @@
 // The SH-4 main processor: architectural state, banks, reset.
 //
-// Generated code addresses every field of the one instance by its absolute
-// address, so the layout below is fixed and the object never moves once built.
+// Generated code addresses the fields of TSh4State by their absolute
+// addresses, so the object never moves once built.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <type_traits>
 
+#include "memory/frame_timing.h"
 #include "platform/call_conv.h"
 #include "sh4/sh4_opdesc.h"
 
@@ -32,7 +34,56 @@ enum : uint32_t {
   E_STOP_UNDECODABLE = 3,  // no instruction matches the opcode
 };
 
-class alignas(16) CSh4 {
+// The registers and the run-time flags: everything a reset sets, and all
+// that generated code reads and writes.  A plain record, so that a reset is
+// one assignment and its field offsets are well defined.
+struct alignas(16) TSh4State {
+  // The banks are exchanged 16 bytes at a time.
+  alignas(16) uint32_t r[16];
+  alignas(16) uint32_t rBank[8];
+  alignas(16) uint32_t fr[16];
+  alignas(16) uint32_t xf[16];
+  uint32_t pc;
+  uint32_t gbr;
+  uint32_t sr;  // bit 0 (T) is stale except right after MergeTIntoSR
+  uint32_t ssr;
+  uint32_t spc;
+  uint32_t sgr;
+  uint32_t vbr;
+  uint32_t pr;
+  uint32_t dbr;
+  uint32_t macl;
+  uint32_t mach;
+  uint32_t fpul;
+  uint32_t fpscr;
+  uint32_t gprBank;
+  uint32_t fprBank;
+  uint32_t t;
+  uint32_t frameCycles;
+  uint32_t jumpTarget;
+  uint32_t sliceCycles;
+  uint32_t scratch0;
+  uint32_t scratch1;
+  uint8_t sleeping;
+  uint8_t handlerAccess;
+  uint8_t irqPending;
+  uint32_t delayTarget;
+  uint8_t delayPending;
+  uint32_t mxcsrImage;
+  uint32_t stopCode;
+  uint32_t frameCount;
+};
+
+static_assert(std::is_standard_layout<TSh4State>::value, "offsets of the state are well defined");
+static_assert(alignof(TSh4State) >= 16, "the state starts on 16 bytes wherever it is placed");
+static_assert(offsetof(TSh4State, r) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(TSh4State, rBank) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(TSh4State, fr) % 16 == 0, "register banks are moved 16 bytes at a time");
+static_assert(offsetof(TSh4State, xf) % 16 == 0, "register banks are moved 16 bytes at a time");
+
+// The CPU object: the state, plus what a reset keeps (the handler and decode
+// tables and the interrupt queue).
+class alignas(16) CSh4 : public TSh4State {
  public:
   CSh4();
   ~CSh4();
@@ -69,50 +120,12 @@ class alignas(16) CSh4 {
   int RaiseInterrupt(uint32_t code);
   void CheckInterrupts();
 
-  // --- fixed layout: generated code addresses these fields absolutely ---
+  // Kept by Reset.
   Sh4Handler handlers[256];
   uint8_t initialised;
   uint8_t decodeTable[65536];
-  alignas(16) uint32_t r[16];
-  alignas(16) uint32_t rBank[8];
-  alignas(16) uint32_t fr[16];
-  alignas(16) uint32_t xf[16];
-  uint32_t pc;
-  uint32_t gbr;
-  uint32_t sr;  // bit 0 (T) is stale except right after MergeTIntoSR
-  uint32_t ssr;
-  uint32_t spc;
-  uint32_t sgr;
-  uint32_t vbr;
-  uint32_t pr;
-  uint32_t dbr;
-  uint32_t macl;
-  uint32_t mach;
-  uint32_t fpul;
-  uint32_t fpscr;
-  uint32_t gprBank;
-  uint32_t fprBank;
-  uint32_t t;
-  uint32_t frameCycles;
-  uint32_t jumpTarget;
-  uint32_t sliceCycles;
-  uint32_t scratch0;
-  uint32_t scratch1;
-  uint8_t sleeping;
-  uint8_t handlerAccess;
-  uint8_t irqPending;
-  uint32_t delayTarget;
-  uint8_t delayPending;
-  uint32_t mxcsrImage;
-  uint32_t stopCode;
-  uint32_t frameCount;
   std::list<TSh4IrqRequest> irqQueue;
 };
-
-static_assert(offsetof(CSh4, r) % 16 == 0, "register banks are moved 16 bytes at a time");
-static_assert(offsetof(CSh4, rBank) % 16 == 0, "register banks are moved 16 bytes at a time");
-static_assert(offsetof(CSh4, fr) % 16 == 0, "register banks are moved 16 bytes at a time");
-static_assert(offsetof(CSh4, xf) % 16 == 0, "register banks are moved 16 bytes at a time");
 
 extern CSh4* g_sh4;
 // CSh4::CheckInterrupts on g_sh4; the dispatcher of generated code calls it.
@@ -127,7 +140,7 @@ extern uint8_t g_biosHle;
 // Interpreter time slices and frame accounting (sh4_interpreter.cpp).
 constexpr uint32_t kSh4SliceSteps = 2000;       // instructions per interpreter slice
 constexpr uint32_t kSh4SliceCycles = 2000;      // cycles a slice (or a sleeping turn) counts
-constexpr uint32_t kSh4FrameCycles = 1800000;   // SH-4 cycles per emulated frame
+constexpr uint32_t kSh4FrameCycles = kFrameCycles;  // SH-4 cycles per emulated frame
 // While non-zero every interpreted instruction is written to the trace file
 // "debug.txt" in the working directory (opened on first use).
 extern uint8_t g_sh4TraceOn;

@@ -201,14 +201,14 @@ SH4_HANDLER(LdcSrPostInc) {
 
 // ldc / lds Rm,<reg> for the registers without side effects (GBR, VBR, SSR,
 // SPC, DBR, MACH, MACL, PR).
-template <uint32_t CSh4::*Reg>
+template <uint32_t TSh4State::*Reg>
 SH4_HANDLER(LoadControl) {
   cpu->*Reg = RegM(cpu, desc, op);
   cpu->pc += 2;
 }
 
 // ldc.l / lds.l @Rm+,<reg>
-template <uint32_t CSh4::*Reg>
+template <uint32_t TSh4State::*Reg>
 SH4_HANDLER(LoadControlPostInc) {
   uint32_t& rm = RegM(cpu, desc, op);
   uint32_t address = rm;
@@ -252,14 +252,14 @@ SH4_HANDLER(StcSrPreDec) {
 }
 
 // stc / sts <reg>,Rn (GBR, VBR, SSR, SPC, SGR, DBR, MACH, MACL, PR)
-template <uint32_t CSh4::*Reg>
+template <uint32_t TSh4State::*Reg>
 SH4_HANDLER(StoreControl) {
   RegN(cpu, desc, op) = cpu->*Reg;
   cpu->pc += 2;
 }
 
 // stc.l / sts.l <reg>,@-Rn
-template <uint32_t CSh4::*Reg>
+template <uint32_t TSh4State::*Reg>
 SH4_HANDLER(StoreControlPreDec) {
   uint32_t value = cpu->*Reg;
   uint32_t& rn = RegN(cpu, desc, op);

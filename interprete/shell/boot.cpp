@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_cpu_port.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
@@ -190,6 +191,8 @@ void FrontEndInit() {
     FatalError("the CPU object is not 16-byte aligned");
   g_sh4 = cpu;
   g_sh4->Init();
+  // The memory layer reaches the CPU through its port.
+  g_cpuPort = &kSh4CpuPort;
 
   MemoryMap::Init();
 
@@ -259,6 +262,7 @@ void FrontEndInit() {
 void ResetBootForTests() {
   delete g_sh4;
   g_sh4 = nullptr;
+  g_cpuPort = nullptr;
   g_pRecompiler = nullptr;
   g_started = 0;
   g_biosHle = 0;

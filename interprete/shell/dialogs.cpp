@@ -1,17 +1,12 @@
 #include "shell/dialogs.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <imgui.h>
-#include <linux/cdrom.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include "platform/optical_drive.h"
 #include "platform/paths.h"
 #include "shell/boot.h"
 #include "shell/main_window.h"
@@ -82,15 +77,7 @@ bool IsCdromDrive(char letter) {
   const char name[3] = {letter, ':', 0};
   std::string device;
   if (letter < 'a' || letter > 'z' || !DriveNameToDevice(name, &device)) return false;
-  struct stat st;
-  if (stat(device.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
-  // Opening without blocking does not wait for a disc; a drive this user
-  // may not open is still a drive.
-  int fd = open(device.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return errno == EACCES || errno == EPERM;
-  const bool cdrom = ioctl(fd, CDROM_GET_CAPABILITY, 0) >= 0;
-  close(fd);
-  return cdrom;
+  return IsCdromDevice(device.c_str());
 }
 
 TSelectDriveState SelectDriveInit(TIsCdromDrive isCdromDrive,

@@ -8,6 +8,7 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_cpu_port.h"
 #include "sh4/sh4_intc.h"
 
 namespace {
@@ -32,9 +33,11 @@ class AsicInterrupts : public ::testing::Test {
  protected:
   void SetUp() override {
     oldCpu_ = g_sh4;
+    oldPort_ = g_cpuPort;
     cpu_ = new CSh4;
     cpu_->Reset();
     g_sh4 = cpu_;
+    g_cpuPort = &kSh4CpuPort;
     g_sh4Intc.Reset();
     HWRegisters::Reset();
     RegisterAsicInterruptRegisters();
@@ -42,10 +45,12 @@ class AsicInterrupts : public ::testing::Test {
   }
   void TearDown() override {
     g_sh4 = oldCpu_;
+    g_cpuPort = oldPort_;
     delete cpu_;
   }
   CSh4* cpu_ = nullptr;
   CSh4* oldCpu_ = nullptr;
+  const TCpuPort* oldPort_ = nullptr;
 };
 
 TEST_F(AsicInterrupts, RaiseSetsOnlyItsStatusBit) {

@@ -15,8 +15,9 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/system_bus_dma.h"
+#include "platform/debug_log.h"
 #include "sh4/sh4.h"
-#include "shell/debug_log.h"
+#include "sh4/sh4_cpu_port.h"
 
 namespace {
 
@@ -45,9 +46,16 @@ class HwRegisters : public ::testing::Test {
     g_boxes.clear();
     oldHook_ = SystemBusDma::g_messageBoxHook;
     SystemBusDma::g_messageBoxHook = RecordBox;
+    // The log lines name the pc of g_sh4.
+    oldPort_ = g_cpuPort;
+    g_cpuPort = &kSh4CpuPort;
   }
-  void TearDown() override { SystemBusDma::g_messageBoxHook = oldHook_; }
+  void TearDown() override {
+    SystemBusDma::g_messageBoxHook = oldHook_;
+    g_cpuPort = oldPort_;
+  }
   void (*oldHook_)(const char*, const char*) = nullptr;
+  const TCpuPort* oldPort_ = nullptr;
 };
 
 TEST_F(HwRegisters, ResetClearsTheStoreExceptTheBlankingLines) {

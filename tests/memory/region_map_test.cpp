@@ -63,9 +63,9 @@ uint32_t Addr(const void* f) { return reinterpret_cast<uint32_t>(f); }
 uint32_t HandlerEntry(TTarget t, int kind) {
   static const void* const kHandlers[][6] = {
       // WriteLong, WriteWord, WriteByte, ReadDword, ReadWord, ReadByte
-      {(void*)Unmapped::WriteLong, (void*)Unmapped::WriteWord,
-       (void*)Unmapped::WriteByte, (void*)Unmapped::ReadDword,
-       (void*)Unmapped::ReadWord, (void*)Unmapped::ReadByte},
+      {(void*)Unmapped::Write, (void*)Unmapped::Write,
+       (void*)Unmapped::Write, (void*)Unmapped::Read,
+       (void*)Unmapped::Read, (void*)Unmapped::Read},
       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // RAM
       {(void*)SystemRom::WriteLong, (void*)SystemRom::WriteWord,
        (void*)SystemRom::WriteByte, (void*)SystemRom::ReadDword,
@@ -82,12 +82,12 @@ uint32_t HandlerEntry(TTarget t, int kind) {
        (void*)TextureMemory64::ReadWord, nullptr},
       {(void*)Vram::WriteLong, (void*)Vram::WriteWord, nullptr,
        (void*)Vram::ReadDword, (void*)Vram::ReadWord, (void*)Vram::ReadByte},
-      {(void*)Area1Unused::WriteLong, (void*)Area1Unused::WriteWord,
-       (void*)Area1Unused::WriteByte, (void*)Area1Unused::ReadDword,
-       (void*)Area1Unused::ReadWord, (void*)Area1Unused::ReadByte},
-      {(void*)Area5Unused::WriteLong, (void*)Area5Unused::WriteWord,
-       (void*)Area5Unused::WriteByte, (void*)Area5Unused::ReadDword,
-       (void*)Area5Unused::ReadWord, (void*)Area5Unused::ReadByte},
+      {(void*)OpenBus::Write, (void*)OpenBus::Write,
+       (void*)OpenBus::Write, (void*)OpenBus::Read,
+       (void*)OpenBus::Read, (void*)OpenBus::Read},  // area 1
+      {(void*)OpenBus::Write, (void*)OpenBus::Write,
+       (void*)OpenBus::Write, (void*)OpenBus::Read,
+       (void*)OpenBus::Read, (void*)OpenBus::Read},  // area 5
       {(void*)HWRegisters::WriteLong, (void*)HWRegisters::WriteWord,
        (void*)HWRegisters::WriteByte, (void*)HWRegisters::ReadDword,
        (void*)HWRegisters::ReadWord, (void*)HWRegisters::ReadByte},

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "platform/debug_log.h"
 #include "recompiler_machine.h"
-#include "shell/debug_log.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -146,12 +146,12 @@ TEST(MemoryAccess, EveryShapeWidthAndPlacement) {
   for (uint32_t page = 0x100; page < 0x10000 && !unmapped; ++page) {
     bool all = true;
     const uint32_t handlers[6] = {
-        Address(reinterpret_cast<void*>(&Unmapped::WriteLong)),
-        Address(reinterpret_cast<void*>(&Unmapped::WriteWord)),
-        Address(reinterpret_cast<void*>(&Unmapped::WriteByte)),
-        Address(reinterpret_cast<void*>(&Unmapped::ReadDword)),
-        Address(reinterpret_cast<void*>(&Unmapped::ReadWord)),
-        Address(reinterpret_cast<void*>(&Unmapped::ReadByte))};
+        Address(reinterpret_cast<void*>(&Unmapped::Write)),
+        Address(reinterpret_cast<void*>(&Unmapped::Write)),
+        Address(reinterpret_cast<void*>(&Unmapped::Write)),
+        Address(reinterpret_cast<void*>(&Unmapped::Read)),
+        Address(reinterpret_cast<void*>(&Unmapped::Read)),
+        Address(reinterpret_cast<void*>(&Unmapped::Read))};
     for (int k = 0; k < 6; ++k) all = all && g_pageTables[k][page] == (0x80000000u | handlers[k]);
     if (all) unmapped = (page << 16) + 0xFFFC;
   }

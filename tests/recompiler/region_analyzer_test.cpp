@@ -516,7 +516,7 @@ TEST_F(RegionAnalyzerTest, CodeAtTheTopOfTheAddressSpaceDoesNotWrap) {
 TEST_F(RegionAnalyzerTest, LookAheadIntoUnmappedMemoryLeavesNoStopCode) {
   // The first page whose instruction fetches reach the unmapped handler.
   const uint32_t unmapped =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&Unmapped::ReadWord)) | 0x80000000u;
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&Unmapped::Read)) | 0x80000000u;
   uint32_t page = 0;
   while (page < 0x10000 && g_pageTables[ReadWord][page] != unmapped) ++page;
   ASSERT_LT(page, 0x10000u);

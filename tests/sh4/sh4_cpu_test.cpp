@@ -285,37 +285,45 @@ TEST_F(Sh4CpuTest, LayoutIsFixedAndAligned) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(c->rBank) % 16, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(c->fr) % 16, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(c->xf) % 16, 0u);
-  for (size_t o : {offsetof(CSh4, r), offsetof(CSh4, rBank), offsetof(CSh4, fr),
-                   offsetof(CSh4, xf)})
+  for (size_t o : {offsetof(TSh4State, r), offsetof(TSh4State, rBank),
+                   offsetof(TSh4State, fr), offsetof(TSh4State, xf)})
     EXPECT_EQ(o % 16, 0u);
 
-  // The fields in their fixed order: the reset clears the range from r to
-  // irqPending, and generated code addresses each one.
+  // The state's fields in their fixed order; generated code addresses each
+  // one.
   const size_t order[] = {
-      offsetof(CSh4, handlers),    offsetof(CSh4, initialised),
-      offsetof(CSh4, decodeTable), offsetof(CSh4, r),
-      offsetof(CSh4, rBank),       offsetof(CSh4, fr),
-      offsetof(CSh4, xf),          offsetof(CSh4, pc),
-      offsetof(CSh4, gbr),         offsetof(CSh4, sr),
-      offsetof(CSh4, ssr),         offsetof(CSh4, spc),
-      offsetof(CSh4, sgr),         offsetof(CSh4, vbr),
-      offsetof(CSh4, pr),          offsetof(CSh4, dbr),
-      offsetof(CSh4, macl),        offsetof(CSh4, mach),
-      offsetof(CSh4, fpul),        offsetof(CSh4, fpscr),
-      offsetof(CSh4, gprBank),     offsetof(CSh4, fprBank),
-      offsetof(CSh4, t),           offsetof(CSh4, frameCycles),
-      offsetof(CSh4, jumpTarget),  offsetof(CSh4, sliceCycles),
-      offsetof(CSh4, scratch0),    offsetof(CSh4, scratch1),
-      offsetof(CSh4, sleeping),    offsetof(CSh4, handlerAccess),
-      offsetof(CSh4, irqPending),  offsetof(CSh4, delayTarget),
-      offsetof(CSh4, delayPending), offsetof(CSh4, mxcsrImage),
-      offsetof(CSh4, stopCode),    offsetof(CSh4, frameCount),
-      offsetof(CSh4, irqQueue)};
+      offsetof(TSh4State, r),           offsetof(TSh4State, rBank),
+      offsetof(TSh4State, fr),          offsetof(TSh4State, xf),
+      offsetof(TSh4State, pc),          offsetof(TSh4State, gbr),
+      offsetof(TSh4State, sr),          offsetof(TSh4State, ssr),
+      offsetof(TSh4State, spc),         offsetof(TSh4State, sgr),
+      offsetof(TSh4State, vbr),         offsetof(TSh4State, pr),
+      offsetof(TSh4State, dbr),         offsetof(TSh4State, macl),
+      offsetof(TSh4State, mach),        offsetof(TSh4State, fpul),
+      offsetof(TSh4State, fpscr),       offsetof(TSh4State, gprBank),
+      offsetof(TSh4State, fprBank),     offsetof(TSh4State, t),
+      offsetof(TSh4State, frameCycles), offsetof(TSh4State, jumpTarget),
+      offsetof(TSh4State, sliceCycles), offsetof(TSh4State, scratch0),
+      offsetof(TSh4State, scratch1),    offsetof(TSh4State, sleeping),
+      offsetof(TSh4State, handlerAccess), offsetof(TSh4State, irqPending),
+      offsetof(TSh4State, delayTarget), offsetof(TSh4State, delayPending),
+      offsetof(TSh4State, mxcsrImage),  offsetof(TSh4State, stopCode),
+      offsetof(TSh4State, frameCount)};
   for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
     EXPECT_LT(order[i - 1], order[i]) << "field #" << i << " out of order";
-  EXPECT_EQ(offsetof(CSh4, rBank) - offsetof(CSh4, r), 64u);
-  EXPECT_EQ(offsetof(CSh4, fr) - offsetof(CSh4, rBank), 32u);
-  EXPECT_EQ(offsetof(CSh4, xf) - offsetof(CSh4, fr), 64u);
+  EXPECT_EQ(offsetof(TSh4State, rBank) - offsetof(TSh4State, r), 64u);
+  EXPECT_EQ(offsetof(TSh4State, fr) - offsetof(TSh4State, rBank), 32u);
+  EXPECT_EQ(offsetof(TSh4State, xf) - offsetof(TSh4State, fr), 64u);
+
+  // What a reset keeps lies outside the state, which a reset assigns whole.
+  const uint8_t* state = reinterpret_cast<const uint8_t*>(static_cast<TSh4State*>(c.get()));
+  for (const void* kept : {static_cast<const void*>(c->handlers),
+                           static_cast<const void*>(&c->initialised),
+                           static_cast<const void*>(c->decodeTable),
+                           static_cast<const void*>(&c->irqQueue)}) {
+    const uint8_t* p = static_cast<const uint8_t*>(kept);
+    EXPECT_TRUE(p < state || p >= state + sizeof(TSh4State));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "memory/asic_interrupts.h"
+#include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
@@ -286,6 +288,30 @@ TEST_F(BootTest, SecondInitDoesNothing) {
   EXPECT_EQ(cpu->pc, 0x12345678u);
   EXPECT_EQ(cpu->r[3], 0xABCDu);
   ExpectRam(0x8C010000, kPlain, 4096);
+}
+
+// The boot puts the new CPU behind the memory layer's CPU port: a page that
+// nothing claims sets its stop code, and a system-bus interrupt is queued on
+// it.  Once the boot is forgotten, memory runs without a CPU.
+TEST_F(BootTest, MemoryReachesTheBootedCpu) {
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  CSh4* cpu = g_sh4;
+  cpu->stopCode = E_STOP_NONE;
+  EXPECT_EQ(Read32(0x10000000), 0u);
+  EXPECT_EQ(cpu->stopCode, E_STOP_TRAP);
+
+  uint32_t mask = 1u << 3;
+  memcpy(HWRegisters::ShadowPointer(kAsicMaskLevel6), &mask, 4);
+  RaiseAsicInterrupt(E_ASIC_VBLANK_IN);
+  UpdateAsicIrl();
+  ASSERT_EQ(cpu->irqQueue.size(), 1u);
+  EXPECT_EQ(cpu->irqQueue.front().code, kIrlLevel6Code);
+
+  ResetBootForTests();
+  EXPECT_EQ(Read32(0x10000000), 0u);
+  UpdateAsicIrl();
+  HWRegisters::Reset();
 }
 
 TEST_F(BootTest, SecondInitAfterEmptyBootDoesNothing) {

@@ -13,6 +13,7 @@
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_cpu_port.h"
 
 #ifndef TOLVENA_GUEST_DIR
 #define TOLVENA_GUEST_DIR "guest"
@@ -70,6 +71,7 @@ std::string GuestProgramPath(const char* name, const char* extension) {
 CGuestMachine::CGuestMachine() : cpu(nullptr) {
   // A CPU that some other code made the current one is put back afterwards.
   savedSh4_ = g_sh4;
+  savedCpuPort_ = g_cpuPort;
   // CSh4::Reset loads the guest's SSE rounding and RunSlice the x87's; both
   // are given back to the host when the machine goes.
   savedX87Control_ = GetX87Control();
@@ -77,6 +79,7 @@ CGuestMachine::CGuestMachine() : cpu(nullptr) {
 
   cpu = new CSh4;
   g_sh4 = cpu;
+  g_cpuPort = &kSh4CpuPort;
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) Fail("getcwd failed");
   if (chdir(EmptyDirectory().c_str()) != 0) Fail("cannot enter " + EmptyDirectory());
@@ -87,6 +90,7 @@ CGuestMachine::CGuestMachine() : cpu(nullptr) {
 
 CGuestMachine::~CGuestMachine() {
   if (g_sh4 == cpu) g_sh4 = savedSh4_;
+  g_cpuPort = savedCpuPort_;
   delete cpu;
   SetX87Control(savedX87Control_);
   SetMxcsr(savedMxcsr_);

@@ -38,14 +38,16 @@
 //
 // For finer control (hand-written opcodes, stepping, looking at registers)
 // use CGuestMachine: a fresh memory map and a fresh, initialised CSh4 that
-// g_sh4 points at while the object lives (the previous g_sh4 is put back
-// after).  Only one may exist at a time: they share the one memory map.
+// g_sh4 points at, behind the memory layer's CPU port, while the object lives
+// (the previous g_sh4 and port are put back after).  Only one may exist at a
+// time: they share the one memory map.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CSh4;
+struct TCpuPort;
 
 // Where guest programs are loaded and start (the emulator build's link
 // address) and where guest_report leaves its words (count, then the words).
@@ -88,6 +90,7 @@ class CGuestMachine {
   uint16_t savedX87Control_;
   uint32_t savedMxcsr_;
   CSh4* savedSh4_;
+  const TCpuPort* savedCpuPort_;
 };
 
 // Loads <name>.bin, runs it to the final trapa and returns its report.

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/debug_log.h"
 #include "support/scratch_dir.h"
-#include "shell/debug_log.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
-#include "shell/debug_log.h"
-
-#include <SDL.h>
+#include "platform/debug_log.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,17 +22,6 @@ std::string g_logPath;
 const std::string& LogPath() {
   if (g_logPath.empty()) g_logPath = LocalFileName("d:\\kk2.txt");
   return g_logPath;
-}
-
-// Same rule as the program's message boxes: a dialog only when a display
-// exists and SDL is not told to run without one.
-bool DisplayAvailable() {
-  const char* driver = getenv("SDL_VIDEODRIVER");
-  if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")))
-    return false;
-  const char* x = getenv("DISPLAY");
-  const char* w = getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
 }
 
 }  // namespace
@@ -72,27 +58,8 @@ bool AssertBox(const char* file, int line, const char* expression) {
            "\xBF"
            "Desea seguir viendo asserts?",
            file, line, expression);
-  // The text is code page 1252; SDL and the terminal want UTF-8.
-  char utf8[sizeof text * 3];
-  Cp1252ToUtf8(text, utf8, sizeof utf8);
-  fprintf(stderr, "ASSERTION: %s\n", utf8);
-  fflush(stderr);
-  if (!DisplayAvailable()) return false;
-
-  const SDL_MessageBoxButtonData buttons[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  SDL_MessageBoxData box = {};
-  box.flags = SDL_MESSAGEBOX_WARNING;
-  box.window = nullptr;
-  box.title = "ASSERTION";
-  box.message = utf8;
-  box.numbuttons = 2;
-  box.buttons = buttons;
-  int pressed = 0;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;
-  return pressed == 1;
+  // Shown only when a display exists; the text goes to stderr either way.
+  return AskYesNo("ASSERTION", text);
 }
 
 void AssertLog(const char* file, int line, const char* expression) {

@@ -1,0 +1,3 @@
+#include "memory/cpu_port.h"
+
+const TCpuPort* g_cpuPort = nullptr;

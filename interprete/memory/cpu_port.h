@@ -1,0 +1,34 @@
+// What the memory layer asks of the CPU that drives it.
+//
+// The region handlers and the system-bus tick need four things from the
+// processor: to be told that an access reached a page nothing claims, to
+// queue an interrupt, the cycle count of the current frame (for the raster
+// line) and the program counter (for log lines).  The processor's side fills
+// a TCpuPort and whoever builds the machine (the boot, a test fixture) points
+// g_cpuPort at it.  With no port set the memory layer runs without a CPU:
+// nothing is signalled, no interrupt is queued, the frame count and the pc
+// read as 0.
+#pragma once
+#include <cstdint>
+
+struct TCpuPort {
+  // An access reached a page that no region claims.
+  void (*signalUnmapped)();
+  // Queues the interrupt with INTEVT code `code`.
+  void (*raiseInterrupt)(uint32_t code);
+  // Cycles counted in the current frame.
+  uint32_t (*frameCycles)();
+  // The program counter, for log lines.
+  uint32_t (*pc)();
+};
+
+extern const TCpuPort* g_cpuPort;
+
+inline void CpuSignalUnmapped() {
+  if (g_cpuPort) g_cpuPort->signalUnmapped();
+}
+inline void CpuRaiseInterrupt(uint32_t code) {
+  if (g_cpuPort) g_cpuPort->raiseInterrupt(code);
+}
+inline uint32_t CpuFrameCycles() { return g_cpuPort ? g_cpuPort->frameCycles() : 0; }
+inline uint32_t CpuPc() { return g_cpuPort ? g_cpuPort->pc() : 0; }
