@@ -63,8 +63,8 @@ uint32_t ReadDwordValue(uint32_t p) {
     case kPvrId: return 0x17FD11DB;
     case kPvrRevision: return 0x11;
     // The tile accelerator's object-list pointer: the list base less 8 per
-    // header received.  The tile accelerator is not built, so no header
-    // has been received either way; it reads 0 until it exists.
+    // header received.  No tile accelerator takes headers here, so it
+    // reads 0.
     case kTaOlPointer: return 0;
     // Its parameter pointer: the base plus 32 per vertex block received;
     // none without the tile accelerator.
@@ -121,7 +121,6 @@ uint8_t* PaletteRamPointer() { return Store(kPaletteRam); }
 void Reset() {
   memset(g_hwRegShadow, 0, sizeof g_hwRegShadow);
   ResetVBlankInt();
-  // The renderer and the GD-ROM drive are reset here once they exist.
 }
 
 namespace {

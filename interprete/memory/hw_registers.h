@@ -5,11 +5,10 @@
 // read and write directly through ShadowPointer, ReadField and the Raw
 // accessors.  The page-table handlers add the guest-visible behaviour: the
 // block itself answers a few fixed dword reads and the all-ones of the widths
-// nobody decodes; every effect of a device (status clears, DMA starts,
-// renderer calls, the GD-ROM drive's task file and data port) is reached
-// through the callbacks the device registered for its registers; a device
-// not built yet leaves its registers as plain storage.  Every handler access
-// is logged when the debug log is on.
+// nobody decodes; every effect of a device (today the interrupt status
+// clears and the sort-DMA start) is reached through the callbacks the device
+// registered for its registers; other registers are plain storage.  Every
+// handler access is logged when the debug log is on.
 #pragma once
 #include <cstdint>
 

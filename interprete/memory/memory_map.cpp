@@ -206,15 +206,15 @@ const char* CheckEntries() {
 }
 
 int Init() {
-  // 1. The memory card, from "vms.bin" when there is one.
+  // The memory card, from "vms.bin" when there is one.
   g_memoryCardImage = AllocateOnce(&g_memoryCardBlock, kMemoryCardSize);
   LoadImageFile("vms.bin", g_memoryCardImage, kMemoryCardSize);
-  // 2-4. Main RAM, video RAM (32-bit view) and sound RAM, cleared.  The
+  // Main RAM, video RAM (32-bit view) and sound RAM, cleared.  The
   // allocator gives 64 KB aligned blocks, as the host pages require.
   g_ram = AllocateOnce(&g_ramBlock, kRamSize);
   g_vram = AllocateOnce(&g_vramBlock, kVramSize);
   g_waveRam = AllocateOnce(&g_waveRamBlock, kWaveRamSize);
-  // 5-7. Flash and system ROM, cleared first so that a missing or short
+  // Flash and system ROM, cleared first so that a missing or short
   // image leaves zeros rather than stale or undefined bytes.
   g_flashRom = AllocateOnce(&g_flashBlock, kFlashSize);
   g_systemRom = AllocateOnce(&g_systemRomBlock, kSystemRomSize);
@@ -222,7 +222,7 @@ int Init() {
   g_biosLoaded =
       LoadImageFile("dc_bios.bin", g_systemRom, kSystemRomSize) ? 1 : 0;
 
-  // 8-9. Every page starts unmapped; then the regions.
+  // Every page starts unmapped; then the regions.
   g_knownHandlerCount = 0;
   for (int k = 0; k < 6; ++k) {
     uint32_t h = HandlerAddress(kUnmappedHandlers, k);
@@ -231,7 +231,7 @@ int Init() {
   }
   MapRegions();
 
-  // 10. The run-time convention, and the check that it holds for every
+  // The run-time convention, and the check that it holds for every
   // entry (bit 31 can only mark handlers when nothing lies above 2 GB).
   FlipEntries();
   if (const char* problem = CheckEntries()) {
@@ -240,8 +240,7 @@ int Init() {
     FatalError(text);
   }
 
-  // 11. Devices behind the tables.  The on-chip registers and the UTLB are
-  // reset here once they exist.  The devices of the system-bus register
+  // Devices behind the tables.  The devices of the system-bus register
   // block take their registers (again, on a rebuild: a no-op); the
   // registrations survive the block's Reset, so the order does not matter.
   HWRegisters::Reset();
@@ -250,13 +249,13 @@ int Init() {
   TextureMemory64::Allocate();
   RealTimeClock::Reset();
 
-  // 12. The system-call vectors hold their own addresses: the system-call
+  // The system-call vectors hold their own addresses: the system-call
   // emulation recognises a jump to one of them.
   static const uint32_t kVectors[5] = {0x8C0000B0, 0x8C0000B4, 0x8C0000B8,
                                        0x8C0000BC, 0x8C0000E0};
   for (uint32_t v : kVectors) Write32(v, v);
 
-  // 13. Sound RAM starts with an ARM branch instruction, the word the sound
+  // Sound RAM starts with an ARM branch instruction, the word the sound
   // processor finds there before a sound driver is loaded.
   Write32(0xA0800000, 0xEAFFFFF8);
   return 0;

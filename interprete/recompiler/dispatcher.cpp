@@ -38,14 +38,14 @@ TRunEntry g_runEntry = nullptr;
 
 // The dispatcher's local labels.
 enum : uint32_t {
-  E_LABEL_AWAKE = 1,       // L1: the CPU does not sleep
-  E_LABEL_NO_TICK = 2,     // L2: the slice is not over
-  E_LABEL_LOOKUP = 3,      // L3: the block-map lookup
-  E_LABEL_RAM_SLOT = 4,    // L4: an index outside the ROM area
-  E_LABEL_LOOKED_UP = 5,   // L5: EAX = the entry
-  E_LABEL_CALL_BLOCK = 6,  // L6: EAX = the block's code
-  E_LABEL_FRAME_TEST = 7,  // L7: the frame's end is tested
-  E_LABEL_COMPILE = 8,     // L8: the block is compiled
+  E_LABEL_AWAKE = 1,       // the CPU does not sleep
+  E_LABEL_NO_TICK = 2,     // the slice is not over
+  E_LABEL_LOOKUP = 3,      // the block-map lookup
+  E_LABEL_RAM_SLOT = 4,    // an index outside the ROM area
+  E_LABEL_LOOKED_UP = 5,   // EAX = the entry
+  E_LABEL_CALL_BLOCK = 6,  // EAX = the block's code
+  E_LABEL_FRAME_TEST = 7,  // the frame's end is tested
+  E_LABEL_COMPILE = 8,     // the block is compiled
 };
 
 // The dispatcher's buffer is 64 KB for a few hundred bytes: an overrun there
@@ -80,7 +80,7 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.AttachBuffer(buffer, kDispatcherBufferSize);
   CSh4* const c = sh4;
 
-  // L0: a sleeping CPU runs no block; each turn counts a slice and ticks,
+  // Sleeping: a sleeping CPU runs no block; each turn counts a slice and ticks,
   // so time passes and interrupts are offered until one wakes it.
   e.MovRegMem(0, E_X86_AL, kModeAbsolute, Address(&c->sleeping));
   e.TestRegReg(0, E_X86_AL, E_X86_AL);
@@ -89,7 +89,7 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.CallAbs(targets.timeSliceTick);
   e.JmpToLabel(E_LABEL_FRAME_TEST);
 
-  // L1: the slice is charged by the blocks; at 2,000 cycles or more all of
+  // Awake: the slice is charged by the blocks; at 2,000 cycles or more all of
   // it goes to the frame and the machine ticks.
   e.DefineLabel(E_LABEL_AWAKE);
   e.MovRegMem(1, E_X86_EAX, kModeAbsolute, Address(&c->sliceCycles));
@@ -100,14 +100,14 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.CallAbs(targets.timeSliceTick);
   e.JmpToLabel(E_LABEL_LOOKUP);
 
-  // L2: between ticks, a request queued meanwhile is offered once.
+  // No tick: between ticks, a request queued meanwhile is offered once.
   e.DefineLabel(E_LABEL_NO_TICK);
   e.CmpAbsImmW(0, Address(&c->irqPending), 1);
   e.JccToLabel(E_CC_NE, E_LABEL_LOOKUP);
   e.CallAbs(targets.checkInterrupts);
   e.MovMemImm(0, kModeAbsolute, Address(&c->irqPending), 0);
 
-  // L3: the block-map index of pc (see CRecompiler::BlockMapIndex).  An
+  // Lookup: the block-map index of pc (see CRecompiler::BlockMapIndex).  An
   // odd pc shares its slot with the even address before it, whose block is
   // not its code: the bit the SHR shifts out (CF) sends it to the compile,
   // which runs a block of its own without entering it.
@@ -127,7 +127,7 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.AddRegImm(1, E_X86_EAX, 0x100000);
   e.MovRegScaledIndex(E_X86_EAX, E_X86_EAX, Address(blockMap));
 
-  // L5: a miss compiles (always asking for a profiler block).
+  // Looked up: a miss compiles (always asking for a profiler block).
   e.DefineLabel(E_LABEL_LOOKED_UP);
   e.TestRegReg(1, E_X86_EAX, E_X86_EAX);
   e.JccToLabel(E_CC_NE, E_LABEL_CALL_BLOCK);
@@ -136,11 +136,11 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.MovRegImm(1, E_X86_ECX, E_BLOCK_PROFILER);
   e.CallAbs(targets.compileBlockThunk);
 
-  // L6: the block runs with EAX = its own address.
+  // Call: the block runs with EAX = its own address.
   e.DefineLabel(E_LABEL_CALL_BLOCK);
   e.CallReg(E_X86_EAX);
 
-  // L7: back to L0 until the frame is done (JE rel32 to the buffer's start).
+  // Frame test: back to the sleeping test until the frame is done (JE rel32 to the buffer's start).
   e.DefineLabel(E_LABEL_FRAME_TEST);
   e.CmpAbsImmW(0, Address(&g_frameDone), 0);
   e.JccToOffset(E_CC_E, 0);

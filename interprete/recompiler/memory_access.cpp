@@ -51,10 +51,11 @@ constexpr uint32_t kRamOffsetMask = 0xFFFFFF;
 constexpr uint32_t kHandlerTag = 0x7FFFFFFF;
 
 // Local labels of one access; each generator binds its own before the next
-// one starts, so the numbers can repeat.
+// one starts, so the numbers can repeat.  They stay clear of the prologues'
+// small numbers.
 enum : uint32_t {
-  E_LABEL_HOST_PAGE = 0x4106001,
-  E_LABEL_ACCESS_END = 0x4106002,
+  E_LABEL_HOST_PAGE = 0x100,
+  E_LABEL_ACCESS_END = 0x101,
 };
 
 TAccessKind TableOf(bool load, uint32_t bits) {

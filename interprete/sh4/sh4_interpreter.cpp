@@ -120,11 +120,9 @@ void CSh4::EndOfFrame() {
   // The guest's clock advances one second per emulated frame.
   RealTimeClock::Tick();
   ResetRasterFlags();
-  // The counter spaces out the drive-status poll (frames whose count has bit
-  // 6 set: 64 of every 128) and the input poll (bit 2: 4 of every 8).
   ++g_frameTicks;
 }
 
-// The system bus's raster timing and interrupts; the timer unit (before it)
-// and the sound chip (after it) take their share here once they exist.
+// The peripherals' share of a time slice: the system bus's raster timing and
+// interrupts.
 void PeripheralTick() { SystemBusTick(); }

@@ -50,9 +50,8 @@ void PrintUsage(const char* path) {
       program, program, program);
 }
 
-// One emulated frame: guest code runs until the frame is complete.  A write
-// to write-watched memory is resolved by the process's SIGSEGV handler.  Run
-// puts the host's floating-point control words back before it returns.
+// One emulated frame: guest code runs until the frame is complete.  Run puts
+// the host's floating-point control words back before it returns.
 void RunEmulationSlice() { g_pRecompiler->Run(); }
 
 bool SwitchOn(const char* name) {
