@@ -55,7 +55,7 @@ inline void Store32(uint8_t* r, uint32_t v) { memcpy(r, &v, 4); }
 inline uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
 
 void ShowSortDmaBox(const char* caption, const char* text) {
-  ShowMessageBox(caption, text, E_MESSAGE_INFO);
+  ShowGuestMessageBox(caption, text, E_MESSAGE_INFO);
 }
 
 // Dword reads that do not answer the stored value.

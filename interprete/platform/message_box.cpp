@@ -27,6 +27,8 @@ bool DisplayAvailable() {
 
 }  // namespace
 
+TMessageBoxPresenter g_messageBoxPresenter = nullptr;
+
 void Cp1252ToUtf8(const char* in, char* out, unsigned outSize) {
   if (outSize == 0) return;
   unsigned o = 0;
@@ -64,6 +66,8 @@ void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
   fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
   fflush(stderr);
   if (!DisplayAvailable()) return;
+  if (g_messageBoxPresenter && g_messageBoxPresenter(c.c_str(), t.c_str(), icon))
+    return;
   Uint32 flags = icon == E_MESSAGE_ERROR ? SDL_MESSAGEBOX_ERROR
                                          : SDL_MESSAGEBOX_INFORMATION;
   SDL_ShowSimpleMessageBox(flags, c.c_str(), t.c_str(), nullptr);

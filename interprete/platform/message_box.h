@@ -9,6 +9,20 @@ enum TMessageIcon { E_MESSAGE_INFO, E_MESSAGE_ERROR };
 
 void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon);
 
+// A message box that guest activity raises (a guest can raise it on every
+// store): shown as ShowMessageBox does the first time its caption and text
+// occur in a run; the next occurrence is written to the debug log, and later
+// ones go nowhere.  Defined in guest_message_box.cpp.
+void ShowGuestMessageBox(const char* caption, const char* text, TMessageIcon icon);
+
+// Where a display exists, the program's window shows the boxes while it
+// can, so that a close request or a signal still ends the program while one
+// is open.  Given the caption and text in UTF-8; returns false when it cannot
+// show the box now (SDL's own box is shown instead).  Null: SDL's box.
+typedef bool (*TMessageBoxPresenter)(const char* caption, const char* text,
+                                     TMessageIcon icon);
+extern TMessageBoxPresenter g_messageBoxPresenter;
+
 // "ERROR" box with the error icon, then exit(-1) (status 255); nothing is
 // saved.
 [[noreturn]] void FatalError(const char* text);

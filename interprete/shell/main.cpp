@@ -76,6 +76,7 @@ void AskToClose() {
 // emulated machine, then ImGui, the OpenGL objects, the context, the window,
 // and SDL last.
 void Teardown() {
+  g_messageBoxPresenter = nullptr;
   // The render device is freed here, before the window it draws into, once
   // the renderer exists.
   delete g_sh4;
@@ -116,6 +117,9 @@ int WinMain(const char* arg1, const char* arg2) {
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
   g_running = 1;
+  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
+    return ShowMessageInWindow(caption, text, icon);
+  };
   for (long turn = 0;; ++turn) {
     if (quitAfter > 0 && turn == quitAfter) AskToClose();
     PumpMessages();

@@ -44,6 +44,7 @@ struct TWindowState {
   GLuint pictureFramebuffer = 0;
   GLuint splashFramebuffer = 0;
   bool pictureCleared = false;  // the picture area turned black at "Init"
+  bool drawing = false;         // between ImGui's NewFrame and its Render
   float menuBarHeight = 0;
   SDL_Surface* icon = nullptr;
   // The floating-point state of the host code (SDL, ImGui, OpenGL), put back
@@ -205,10 +206,12 @@ void DrawFrame(const std::function<void()>& dialog, bool present) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  g_window.drawing = true;
   DrawMenuBar();
   DrawPictureArea();
   if (dialog) dialog();
   ImGui::Render();
+  g_window.drawing = false;
   PaintPictureArea();
   ClearWindow();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -420,6 +423,22 @@ int RunModal(const char* title, const std::function<int()>& dialogProc) {
     if (!result) WaitForEvents();
   }
   return result;
+}
+
+bool ShowMessageInWindow(const char* caption, const char* text, int icon) {
+  if (!g_hWnd || !g_window.imguiGl || g_window.drawing) return false;
+  const uint32_t callerMxcsr = GetMxcsr();
+  const uint16_t callerX87 = GetX87Control();
+  RestoreHostFpState();
+  // The box opens also after the loop ended (a failed save at exit); a close
+  // request while it is open ends it, and the program then ends as well.
+  const uint8_t running = g_running;
+  g_running = 1;
+  RunMessageDialog(caption, text, icon);
+  g_running = running && g_running;
+  SetMxcsr(callerMxcsr);
+  SetX87Control(callerX87);
+  return true;
 }
 
 void DrawMainWindow(bool present) { DrawFrame(nullptr, present); }

@@ -1,0 +1,92 @@
+// The real program driven by hostile guest programs (guest/shell/): a guest
+// that raises a message box on every store, one that sleeps for good, one
+// that stops the emulator with an unsupported instruction.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "boot_fixtures.h"
+#include "program_run.h"
+
+using namespace boot_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string GuestPath(const char* name) {
+  return std::string(TOLVENA_GUEST_DIR) + "/" + name + ".bin";
+}
+
+// The first word of "dc_flash.bin", little-endian; 0 when it is missing.
+uint32_t FirstFlashWord() {
+  TBytes flash = ReadFile("dc_flash.bin");
+  if (flash.size() < 4) return 0;
+  return flash[0] | flash[1] << 8 | flash[2] << 16 | static_cast<uint32_t>(flash[3]) << 24;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool HaveXvfbRun() { return system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+constexpr uint32_t kSortDmaFloodMarker = 0x50F7D3A0;
+
+class HostileGuestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  CScratchDir dir_;
+};
+
+// The sort-DMA start register written in a loop: its box is one line on
+// stderr for the whole run, and the frames go on ending, so the requested
+// quit comes and the flash is saved.
+TEST_F(HostileGuestTest, SortDmaLoopHeadlessWritesOneLine) {
+  CRun run({"-file", GuestPath("sort_dma_flood")},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "30"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(60), 0) << run.err().substr(0, 200);
+  const std::string err = run.err();
+  EXPECT_LT(err.size(), 2048u);
+  EXPECT_EQ(Count(err, "sort dma: brevoss"), 1u) << err.substr(0, 200);
+  EXPECT_EQ(FirstFlashWord(), kSortDmaFloodMarker);
+}
+
+// With a display the box opens inside the emulated frame; SIGTERM and
+// SIGINT still end the program through the orderly path while it is open.
+TEST_F(HostileGuestTest, SignalEndsTheProgramWhileTheGuestsBoxIsOpen) {
+  if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    remove("dc_flash.bin");
+    remove("program.pid");
+    // The shell keeps its pid for the program (exec), so the signal goes to
+    // the program and not to xvfb-run.
+    CRun run({"-file", GuestPath("sort_dma_flood")},
+             {{"TOLVENA_AUTOINIT", "1"}, {"SDL_VIDEODRIVER", "x11"}},
+             {"xvfb-run", "-a", "sh", "-c", "echo $$ > program.pid; exec \"$0\" \"$@\""});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.WaitForError("sort dma: brevoss")) << run.err();
+    const TBytes pidText = ReadFile("program.pid");
+    const pid_t pid = atoi(std::string(pidText.begin(), pidText.end()).c_str());
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    const int status = run.Wait(60);
+    EXPECT_EQ(status, 0) << run.err();
+    if (status == -1) {
+      // Still running: end it, so that xvfb-run ends its X server as well.
+      kill(pid, SIGKILL);
+      run.Wait(60);
+    }
+    EXPECT_EQ(FirstFlashWord(), kSortDmaFloodMarker);
+  }
+}
+
+}  // namespace
