@@ -45,6 +45,8 @@ struct TWindowState {
   GLuint splashFramebuffer = 0;
   bool pictureCleared = false;  // the picture area turned black at "Init"
   bool drawing = false;         // between ImGui's NewFrame and its Render
+  bool fences = false;          // the context has fence objects (OpenGL 3.2)
+  GLsync presentedFrame = nullptr;  // the GL work of the last shown frame
   float menuBarHeight = 0;
   SDL_Surface* icon = nullptr;
   // The floating-point state of the host code (SDL, ImGui, OpenGL), put back
@@ -200,9 +202,32 @@ void DrawMenuBar() {
   ImGui::EndMainMenuBar();
 }
 
+// Waits until the GL work of the last shown frame is done.  Nothing else
+// waits for it: without a display's refresh to wait for (swap interval 0,
+// or Mesa's software rasteriser under the offscreen driver), quick turns of
+// the main loop would queue frames without bound.
+void WaitForPresentedFrame() {
+  if (!g_window.presentedFrame) return;
+  // Bounded, so that a stuck driver cannot stop the program from ending.
+  constexpr GLuint64 kTimeoutNanoseconds = 1000000000;
+  glClientWaitSync(g_window.presentedFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeoutNanoseconds);
+  glDeleteSync(g_window.presentedFrame);
+  g_window.presentedFrame = nullptr;
+}
+
+// Shows the frame drawn; the next frame waits for its GL work.
+void PresentFrame() {
+  SDL_GL_SwapWindow(g_hWnd);
+  if (g_window.fences)
+    g_window.presentedFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  else
+    glFinish();
+}
+
 // One frame: the menu bar and `dialog` (if any) as ImGui windows, drawn over
 // the picture area.
 void DrawFrame(const std::function<void()>& dialog, bool present) {
+  WaitForPresentedFrame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
@@ -215,7 +240,7 @@ void DrawFrame(const std::function<void()>& dialog, bool present) {
   PaintPictureArea();
   ClearWindow();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (present) SDL_GL_SwapWindow(g_hWnd);
+  if (present) PresentFrame();
 }
 
 void DispatchPostedCommands() {
@@ -294,6 +319,10 @@ bool CreateMainWindow(std::string* error) {
     return false;
   }
 
+  int minor = 0;
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  g_window.fences = OpenGlMajorVersion() > 3 || minor >= 2;
+
   g_window.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(g_hWnd, g_glContext);
   g_window.imguiGl = g_window.imguiSdl && ImGui_ImplOpenGL3_Init("#version 130");
   if (!g_window.imguiGl) {
@@ -328,6 +357,7 @@ void DestroyMainWindow() {
 
   if (g_glContext) {
     SDL_GL_MakeCurrent(g_hWnd, g_glContext);
+    WaitForPresentedFrame();
     if (g_window.pictureFramebuffer) glDeleteFramebuffers(1, &g_window.pictureFramebuffer);
     if (g_window.splashFramebuffer) glDeleteFramebuffers(1, &g_window.splashFramebuffer);
     if (g_window.pictureTexture) glDeleteTextures(1, &g_window.pictureTexture);

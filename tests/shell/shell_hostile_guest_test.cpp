@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boot_fixtures.h"
@@ -33,6 +36,15 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// The resident memory of a process in kB (VmRSS), or -1 once it is gone.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return atol(line.c_str() + 6);
+  return -1;
 }
 
 bool HaveXvfbRun() { return system("command -v xvfb-run >/dev/null 2>&1") == 0; }
@@ -87,6 +99,31 @@ TEST_F(HostileGuestTest, SignalEndsTheProgramWhileTheGuestsBoxIsOpen) {
     }
     EXPECT_EQ(FirstFlashWord(), kSortDmaFloodMarker);
   }
+}
+
+// A sleeping guest's frames end at once, so the loop turns as fast as the
+// window's frames are drawn: each turn waits for the GL work of the frame
+// before, and the resident memory stays flat over a couple of thousand
+// turns.
+TEST_F(HostileGuestTest, SleepingGuestKeepsMemoryFlat) {
+  CRun run({"-file", GuestPath("sleep_forever")},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3000"}});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitForOutput("booted program file")) << run.err();
+  // A hundred turns or so in, then every 20 ms until the exit.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long first = ResidentKb(run.pid());
+  long most = first;
+  int readings = 0;
+  for (long kb = first; kb > 0; kb = ResidentKb(run.pid())) {
+    most = std::max(most, kb);
+    ++readings;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  ASSERT_GT(first, 0) << "the program ended before the first reading";
+  EXPECT_GE(readings, 10) << "too few readings to see a growth";
+  EXPECT_LT(most - first, 4 * 1024) << "kB, from " << first << " kB";
 }
 
 }  // namespace
