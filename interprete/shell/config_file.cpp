@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/host_files.h"
+
 bool ReadConfigFile(const char* path, char* driveName) {
   FILE* f = fopen(path, "r");
   if (!f) return false;
@@ -17,9 +19,8 @@ bool ReadConfigFile(const char* path, char* driveName) {
   return true;
 }
 
-bool WriteConfigFile(const char* path, const char* driveName) {
-  FILE* f = fopen(path, "w");
-  if (!f) return false;
-  bool ok = fputc(static_cast<unsigned char>(driveName[0]), f) != EOF;
-  return fclose(f) == 0 && ok;
+bool WriteConfigFile(const char* path, const char* driveName, int* error) {
+  const int e = ReplaceFile(path, driveName, 1);
+  if (error) *error = e;
+  return e == 0;
 }

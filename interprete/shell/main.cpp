@@ -14,6 +14,7 @@
 #include <string>
 
 #include "memory/memory_map.h"
+#include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -63,6 +64,22 @@ bool SwitchOn(const char* name) {
 long SwitchNumber(const char* name) {
   const char* v = getenv(name);
   return v ? strtol(v, nullptr, 10) : 0;
+}
+
+// One line (and a box where a display exists) naming the file and the
+// reason; false when the save failed.
+bool CheckSave(const char* name, int error) {
+  if (!error) return true;
+  std::string text = std::string("can't save ") + name + ": " + FileErrorText(error);
+  ShowMessageBox("ERROR", text.c_str(), E_MESSAGE_ERROR);
+  return false;
+}
+
+// The flash and the memory card (both are tried); false when one failed.
+bool SaveImages() {
+  const bool flash = CheckSave("dc_flash.bin", MemoryMap::SaveFlash());
+  const bool card = CheckSave("vms.bin", MemoryMap::SaveMemoryCard());
+  return flash && card;
 }
 
 void AskToClose() {
@@ -133,15 +150,15 @@ int WinMain(const char* arg1, const char* arg2) {
   }
 
   // Flash and memory card only for a booted machine; the configuration byte
-  // always (a file that cannot be written is ignored).
-  if (g_started) {
-    MemoryMap::SaveFlash();
-    MemoryMap::SaveMemoryCard();
-  }
-  WriteConfigFile(kConfigFileName, g_driveName);
+  // always.  A save that fails is reported and makes the status 1.
+  bool saved = true;
+  if (g_started) saved = SaveImages();
+  int configError = 0;
+  WriteConfigFile(kConfigFileName, g_driveName, &configError);
+  saved = CheckSave(kConfigFileName, configError) && saved;
 
   Teardown();
-  return 0;
+  return saved ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
