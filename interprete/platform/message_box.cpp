@@ -28,6 +28,7 @@ bool DisplayAvailable() {
 }  // namespace
 
 TMessageBoxPresenter g_messageBoxPresenter = nullptr;
+void (*g_beforeFatalExit)() = nullptr;
 
 void Cp1252ToUtf8(const char* in, char* out, unsigned outSize) {
   if (outSize == 0) return;
@@ -74,6 +75,11 @@ void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
 }
 
 void FatalError(const char* text) {
+  // Cleared first: a fatal error inside it must not run it again.
+  if (void (*before)() = g_beforeFatalExit) {
+    g_beforeFatalExit = nullptr;
+    before();
+  }
   ShowMessageBox("ERROR", text, E_MESSAGE_ERROR);
   exit(-1);
 }

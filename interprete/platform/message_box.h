@@ -23,9 +23,12 @@ typedef bool (*TMessageBoxPresenter)(const char* caption, const char* text,
                                      TMessageIcon icon);
 extern TMessageBoxPresenter g_messageBoxPresenter;
 
-// "ERROR" box with the error icon, then exit(-1) (status 255); nothing is
-// saved.
+// "ERROR" box with the error icon, then exit(-1) (status 255).  Before the
+// box, g_beforeFatalExit runs once when set.
 [[noreturn]] void FatalError(const char* text);
+
+// Set by the program shell: the saves that a fatal stop still makes.
+extern void (*g_beforeFatalExit)();
 
 // Texts of the program are code page 1252; SDL wants UTF-8.
 void Cp1252ToUtf8(const char* in, char* out, unsigned outSize);

@@ -51,10 +51,18 @@ void PrintUsage(const char* path) {
       program, program, program);
 }
 
+// True while guest code runs: a fatal stop then comes from what the guest
+// did, and the flash and memory card are saved before the program ends.
+bool g_inEmulationSlice = false;
+
 // One emulated frame: guest code runs until the frame is complete.  A write
 // to write-watched memory is resolved by the process's SIGSEGV handler.  Run
 // puts the host's floating-point control words back before it returns.
-void RunEmulationSlice() { g_pRecompiler->Run(); }
+void RunEmulationSlice() {
+  g_inEmulationSlice = true;
+  g_pRecompiler->Run();
+  g_inEmulationSlice = false;
+}
 
 bool SwitchOn(const char* name) {
   const char* v = getenv(name);
@@ -82,6 +90,12 @@ bool SaveImages() {
   return flash && card;
 }
 
+// A fatal stop that the guest caused keeps the guest's flash and memory
+// card, as the orderly exit does; a fatal boot error saves nothing.
+void SaveBeforeFatalExit() {
+  if (g_inEmulationSlice && g_started) SaveImages();
+}
+
 void AskToClose() {
   SDL_Event quit;
   SDL_zero(quit);
@@ -93,6 +107,7 @@ void AskToClose() {
 // emulated machine, then ImGui, the OpenGL objects, the context, the window,
 // and SDL last.
 void Teardown() {
+  g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
   // The render device is freed here, before the window it draws into, once
   // the renderer exists.
@@ -134,6 +149,7 @@ int WinMain(const char* arg1, const char* arg2) {
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
   g_running = 1;
+  g_beforeFatalExit = SaveBeforeFatalExit;
   g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
     return ShowMessageInWindow(caption, text, icon);
   };

@@ -101,6 +101,23 @@ TEST_F(HostileGuestTest, SignalEndsTheProgramWhileTheGuestsBoxIsOpen) {
   }
 }
 
+// An instruction the emulator does not support ends the program with its
+// message and status 255, but the flash written before it is saved, as is
+// the memory card.  (A fatal boot error saves nothing: see the program
+// tests.)
+TEST_F(HostileGuestTest, GuestFatalStopSavesFlashAndCard) {
+  const TBytes card = Pattern(0x20000, 11);
+  ASSERT_TRUE(WriteFile("vms.bin", card));
+  CRun run({"-file", GuestPath("ldtlb_after_flash")}, {{"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(60), 255) << run.err();
+  EXPECT_THAT(run.err(), HasSubstr("ERROR: mmu not supported\n"));
+  EXPECT_EQ(FirstFlashWord(), 0x1DB0F1A5u);
+  EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
+  EXPECT_EQ(ReadFile("vms.bin"), card);
+  EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{});  // only an orderly exit writes it
+}
+
 // A sleeping guest's frames end at once, so the loop turns as fast as the
 // window's frames are drawn: each turn waits for the GL work of the frame
 // before, and the resident memory stays flat over a couple of thousand
