@@ -12,8 +12,12 @@
 namespace MemoryMap {
 
 bool LoadImageFile(const char* fileName, uint8_t* data, uint32_t size) {
-  FILE* f = fopen(fileName, "rb");
-  if (!f) return false;
+  int error = 0;
+  FILE* f = OpenRegularFile(fileName, nullptr, &error);
+  if (!f) {
+    WarnUnreadableFile(fileName, error);
+    return false;
+  }
   // A short file fills only its length.
   size_t got = fread(data, 1, size, f);
   (void)got;

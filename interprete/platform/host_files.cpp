@@ -1,3 +1,7 @@
+// Large-file offsets: the size of a file of 2 GB or more is measured (and
+// a program that big refused) rather than failing in fstat.
+#define _FILE_OFFSET_BITS 64
+
 #include "platform/host_files.h"
 
 #include <fcntl.h>
@@ -44,6 +48,42 @@ int ReplaceFile(const char* name, const void* data, size_t size) {
   if (!error && rename(temp.c_str(), name) != 0) error = errno;
   if (error) unlink(temp.c_str());
   return error;
+}
+
+FILE* OpenRegularFile(const char* name, long long* size, int* error) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    close(fd);
+    return nullptr;
+  }
+  // Reads of a regular file never wait; the flag is cleared all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (size) *size = st.st_size;
+  *error = 0;
+  return f;
+}
+
+void WarnUnreadableFile(const char* name, int error) {
+  if (error == ENOENT) return;
+  fprintf(stderr, "warning: can't read %s: %s\n", name, FileErrorText(error));
+  fflush(stderr);
 }
 
 const char* FileErrorText(int error) {

@@ -4,14 +4,13 @@
 
 #include "shell/boot.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "memory/memory_map.h"
+#include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "recompiler/recompiler.h"
@@ -44,18 +43,11 @@ const char* CommandArg2() { return g_haveArg2 ? g_arg2.c_str() : nullptr; }
   FatalError(text.c_str());
 }
 
-// Opens a file of the host for binary reading, but only a regular file: a
-// directory "opens" on Linux and a FIFO or device could block the boot.
-FILE* OpenRegularFile(const char* name, long long* size) {
-  FILE* f = fopen(name, "rb");
-  if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(f);
-    return nullptr;
-  }
-  *size = st.st_size;
-  return f;
+// The reason a file could not be used, on its own line before the fatal
+// message.
+void PrintOpenFailure(const std::string& name, int error) {
+  fprintf(stderr, "%s: %s\n", name.c_str(), FileErrorText(error));
+  fflush(stderr);
 }
 
 uint32_t LittleEndianWord(const uint8_t* p) {
@@ -68,8 +60,12 @@ uint32_t LittleEndianWord(const uint8_t* p) {
 // in main RAM from the load address.
 void LoadProgramFile(const std::string& name, uint8_t* load) {
   long long size = 0;
-  FILE* f = OpenRegularFile(name.c_str(), &size);
-  if (!f) BootFatal("can't open %s", name);
+  int error = 0;
+  FILE* f = OpenRegularFile(name.c_str(), &size, &error);
+  if (!f) {
+    PrintOpenFailure(name, error);
+    BootFatal("can't open %s", name);
+  }
 
   uint8_t first[8];
   size_t got = fread(first, 1, sizeof first, f);
@@ -100,9 +96,12 @@ void LoadProgramFile(const std::string& name, uint8_t* load) {
 
 // "IP.BIN" of the working directory: up to 0x8000 bytes at 0x8C008000.
 void LoadIpBin() {
-  long long size = 0;
-  FILE* f = OpenRegularFile("IP.BIN", &size);
-  if (!f) FatalError("can't load IP.BIN");
+  int error = 0;
+  FILE* f = OpenRegularFile("IP.BIN", nullptr, &error);
+  if (!f) {
+    PrintOpenFailure("IP.BIN", error);
+    FatalError("can't load IP.BIN");
+  }
   size_t n = fread(RamPointer(kIpBinAddress), 1, kIpBinSize, f);
   fclose(f);
   g_bootReport.ipBinLoaded = true;

@@ -5,8 +5,12 @@
 #include "platform/host_files.h"
 
 bool ReadConfigFile(const char* path, char* driveName) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
+  int error = 0;
+  FILE* f = OpenRegularFile(path, nullptr, &error);
+  if (!f) {
+    WarnUnreadableFile(path, error);
+    return false;
+  }
   int c = fgetc(f);
   fclose(f);
   // Only a drive letter is taken: the byte becomes part of a device name,

@@ -105,4 +105,56 @@ TEST_F(HostFilesTest, ReadOnlyDirectoryKeepsTheOldFiles) {
   EXPECT_THAT(Files(), ::testing::ElementsAre("dc_flash.bin", "demo.bin", "tolvena.cfg", "vms.bin"));
 }
 
+// A FIFO in the place of each file the program reads.  Opening one for
+// reading would wait for a writer; the program goes on without blocking and
+// names the file it could not use: a missing program file or "IP.BIN" is a
+// fatal boot error, a missing image or configuration file is not.
+struct TFifoCase {
+  const char* label;
+  const char* fifo;
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+void PrintTo(const TFifoCase& c, std::ostream* os) { *os << c.label; }
+
+class FifoInPlaceOfAFile : public HostFilesTest,
+                           public ::testing::WithParamInterface<TFifoCase> {};
+
+TEST_P(FifoInPlaceOfAFile, DoesNotBlockAndNamesTheFile) {
+  const TFifoCase& c = GetParam();
+  ASSERT_EQ(remove("demo.bin"), 0);
+  ASSERT_TRUE(WriteFile("prog.bin", ReadFile(kDemoPath)));
+  ASSERT_EQ(mkfifo(c.fifo, 0644), 0);
+  CRun run(c.args, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(60), c.status) << run.err();
+  EXPECT_THAT(run.err(), HasSubstr(c.message));
+  if (c.status == 0) {
+    // The run went on as without the file, and the saves replaced the FIFO.
+    EXPECT_THAT(run.out(), HasSubstr("booted program file prog.bin"));
+    EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
+    EXPECT_EQ(ReadFile("vms.bin").size(), 0x20000u);
+    EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FifoInPlaceOfAFile,
+    ::testing::Values(
+        TFifoCase{"program_file", "fifo.bin", {"-file fifo.bin"}, 255,
+                  "fifo.bin: not a regular file\nERROR: can't open fifo.bin\n"},
+        TFifoCase{"ip_bin", "IP.BIN", {"-file prog.bin -ip_bin 1"}, 255,
+                  "IP.BIN: not a regular file\nERROR: can't load IP.BIN\n"},
+        TFifoCase{"flash", "dc_flash.bin", {"-file prog.bin"}, 0,
+                  "warning: can't read dc_flash.bin: not a regular file\n"},
+        TFifoCase{"memory_card", "vms.bin", {"-file prog.bin"}, 0,
+                  "warning: can't read vms.bin: not a regular file\n"},
+        TFifoCase{"system_rom", "dc_bios.bin", {"-file prog.bin"}, 0,
+                  "warning: can't read dc_bios.bin: not a regular file\n"},
+        TFifoCase{"configuration", "tolvena.cfg", {"-file prog.bin"}, 0,
+                  "warning: can't read tolvena.cfg: not a regular file\n"}),
+    [](const ::testing::TestParamInfo<TFifoCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
