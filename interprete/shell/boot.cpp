@@ -50,6 +50,18 @@ void PrintOpenFailure(const std::string& name, int error) {
   fflush(stderr);
 }
 
+// The value of an option of the command line; one too long to take ends
+// the boot rather than being cut.
+int TakeOption(const char* name, char* value) {
+  int length = ParseOption(CommandArg1(), CommandArg2(), name, value);
+  if (length < 0) {
+    const std::string text = std::string("the value of option -") + name + " is longer than " +
+                             std::to_string(kOptionValueSize - 1) + " characters";
+    FatalError(text.c_str());
+  }
+  return length;
+}
+
 uint32_t LittleEndianWord(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -166,7 +178,10 @@ int ParseOption(const char* arg1, const char* arg2, const char* name,
       }
       length = end ? static_cast<size_t>(end - value) : strlen(value);
     }
-    if (length > kOptionValueSize - 1) length = kOptionValueSize - 1;
+    if (length > kOptionValueSize - 1) {
+      if (out) out[0] = 0;
+      return -1;
+    }
     if (out) {
       memcpy(out, value, length);
       out[length] = 0;
@@ -199,7 +214,7 @@ void FrontEndInit() {
   bool ipBin = false;
   char value[kOptionValueSize];
 
-  if (ParseOption(arg1, arg2, "file", value) > 0) {
+  if (TakeOption("file", value) > 0) {
     if (strcmp(PathExtension(value), ".iso") == 0) {
       // The image-file source is not built yet: the image cannot be mounted,
       // which boots as an image without "1ST_READ.BIN" does, with zero RAM.
@@ -217,7 +232,7 @@ void FrontEndInit() {
     g_biosHle = 1;
   } else {
     std::string driveName;
-    if (ParseOption(arg1, arg2, "drive", value) > 0)
+    if (TakeOption("drive", value) > 0)
       driveName = std::string(value) + ":";
     else
       driveName = g_driveName;

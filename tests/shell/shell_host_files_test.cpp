@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -156,5 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
         TFifoCase{"configuration", "tolvena.cfg", {"-file prog.bin"}, 0,
                   "warning: can't read tolvena.cfg: not a regular file\n"}),
     [](const ::testing::TestParamInfo<TFifoCase>& info) { return std::string(info.param.label); });
+
+// A program path of 300 and of 3,000 characters (nested directories, as a
+// name is at most 255) boots that file, named whole.
+TEST_F(HostFilesTest, LongProgramPathBootsThatFile) {
+  for (size_t length : {300u, 3000u}) {
+    SCOPED_TRACE(length);
+    std::string path;
+    const std::string file = "prog.bin";
+    while (path.size() + file.size() < length) {
+      const size_t rest = length - path.size() - file.size();
+      // Directories of up to 200 characters, each followed by a slash.
+      const size_t name = std::min<size_t>(200, rest - 1);
+      path += std::string(name, static_cast<char>('a' + path.size() % 26)) + "/";
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << strerror(errno);
+    }
+    path += file;
+    ASSERT_EQ(path.size(), length);
+    ASSERT_TRUE(WriteFile(path, ReadFile(kDemoPath)));
+    CRun run({"-file " + path}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}});
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.Wait(), 0) << run.err();
+    EXPECT_THAT(run.out(), HasSubstr("booted program file " + path + ": 132 bytes"));
+    const TBytes flash = ReadFile("dc_flash.bin");
+    ASSERT_EQ(flash.size(), 0x20000u);
+    EXPECT_EQ(TBytes(flash.begin(), flash.begin() + 8), kDemoFlashStart);
+    std::filesystem::remove_all(path.substr(0, path.find('/')));
+    remove("dc_flash.bin");
+  }
+}
 
 }  // namespace
