@@ -15,3 +15,8 @@ guest_program(int_branch sh4/int_branch.c sh4/int_branch.S)
 guest_program(bench_checksum sh4/bench_checksum.c)
 guest_program(bench_sort sh4/bench_sort.c)
 guest_program(bench_empty sh4/bench_empty.c)
+# Hostile guests of the program tests: a register written in a loop, a CPU
+# that sleeps for good, a fatal instruction after a flash write.
+guest_program(sort_dma_flood shell/sort_dma_flood.S)
+guest_program(sleep_forever shell/sleep_forever.S)
+guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)

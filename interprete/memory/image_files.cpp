@@ -6,13 +6,17 @@
 #include <cstdio>
 
 #include "memory/memory_map.h"
-#include "platform/file_replace.h"
+#include "platform/host_files.h"
 
 namespace MemoryMap {
 
 bool LoadImageFile(const char* fileName, uint8_t* data, uint32_t size) {
-  FILE* f = fopen(fileName, "rb");
-  if (!f) return false;
+  int error = 0;
+  FILE* f = OpenRegularFile(fileName, nullptr, &error);
+  if (!f) {
+    WarnUnreadableFile(fileName, error);
+    return false;
+  }
   // A short file fills only its length.
   size_t got = fread(data, 1, size, f);
   (void)got;
@@ -21,14 +25,14 @@ bool LoadImageFile(const char* fileName, uint8_t* data, uint32_t size) {
 }
 
 bool SaveImageFile(const char* fileName, const uint8_t* data, uint32_t size) {
-  if (!data) return false;  // the memories do not exist yet
-  return ReplaceFileContents(fileName, data, size);
+  return data && ReplaceFile(fileName, data, size) == 0;
 }
 
-void SaveFlash() { SaveImageFile("dc_flash.bin", g_flashRom, kFlashSize); }
+// Nothing to save before the memories exist.
+int SaveFlash() { return g_flashRom ? ReplaceFile("dc_flash.bin", g_flashRom, kFlashSize) : 0; }
 
-void SaveMemoryCard() {
-  SaveImageFile("vms.bin", g_memoryCardImage, kMemoryCardSize);
+int SaveMemoryCard() {
+  return g_memoryCardImage ? ReplaceFile("vms.bin", g_memoryCardImage, kMemoryCardSize) : 0;
 }
 
 }  // namespace MemoryMap

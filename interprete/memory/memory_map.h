@@ -56,8 +56,10 @@ constexpr uint32_t kMemoryCardSize = 0x20000;
 namespace MemoryMap {
 int Init();
 void FlipEntries();
-void SaveFlash();
-void SaveMemoryCard();
+// Write the flash to "dc_flash.bin" and the memory card to "vms.bin" as
+// SaveImageFile does; 0, or the errno value of the failure.
+int SaveFlash();
+int SaveMemoryCard();
 // Writes `size` bytes to `fileName` through a temporary file in the same
 // directory that is renamed over it only when every write succeeded.
 bool SaveImageFile(const char* fileName, const uint8_t* data, uint32_t size);

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kSortDmaStart = 0x5F6820;
 
 void ShowSortDmaBox(const char* caption, const char* text) {
-  ShowMessageBox(caption, text, E_MESSAGE_INFO);
+  ShowGuestMessageBox(caption, text, E_MESSAGE_INFO);
 }
 
 // The sort-DMA engine is not emulated: the user is told, and no transfer is

@@ -27,6 +27,9 @@ bool DisplayAvailable() {
 
 }  // namespace
 
+TMessageBoxPresenter g_messageBoxPresenter = nullptr;
+void (*g_beforeFatalExit)() = nullptr;
+
 void Cp1252ToUtf8(const char* in, char* out, unsigned outSize) {
   if (outSize == 0) return;
   unsigned o = 0;
@@ -79,6 +82,8 @@ TUtf8Message Prepare(const char* caption, const char* text) {
 void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
   TUtf8Message m = Prepare(caption, text);
   if (!DisplayAvailable()) return;
+  if (g_messageBoxPresenter && g_messageBoxPresenter(m.caption.c_str(), m.text.c_str(), icon))
+    return;
   Uint32 flags = icon == E_MESSAGE_ERROR ? SDL_MESSAGEBOX_ERROR
                                          : SDL_MESSAGEBOX_INFORMATION;
   SDL_ShowSimpleMessageBox(flags, m.caption.c_str(), m.text.c_str(), nullptr);
@@ -104,6 +109,11 @@ bool AskYesNo(const char* caption, const char* text) {
 }
 
 void FatalError(const char* text) {
+  // Cleared first: a fatal error inside it must not run it again.
+  if (void (*before)() = g_beforeFatalExit) {
+    g_beforeFatalExit = nullptr;
+    before();
+  }
   ShowMessageBox("ERROR", text, E_MESSAGE_ERROR);
   exit(-1);
 }

@@ -13,9 +13,26 @@ void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon);
 // answered Yes; without a display (or when the box fails) the answer is No.
 bool AskYesNo(const char* caption, const char* text);
 
-// "ERROR" box with the error icon, then exit(-1) (status 255); nothing is
-// saved.
+// A message box that guest activity raises (a guest can raise it on every
+// store): shown as ShowMessageBox does the first time its caption and text
+// occur in a run; the next occurrence is written to the debug log, and later
+// ones go nowhere.  Defined in guest_message_box.cpp.
+void ShowGuestMessageBox(const char* caption, const char* text, TMessageIcon icon);
+
+// Where a display exists, the program's window shows the boxes while it
+// can, so that a close request or a signal still ends the program while one
+// is open.  Given the caption and text in UTF-8; returns false when it cannot
+// show the box now (SDL's own box is shown instead).  Null: SDL's box.
+typedef bool (*TMessageBoxPresenter)(const char* caption, const char* text,
+                                     TMessageIcon icon);
+extern TMessageBoxPresenter g_messageBoxPresenter;
+
+// "ERROR" box with the error icon, then exit(-1) (status 255).  Before the
+// box, g_beforeFatalExit runs once when set.
 [[noreturn]] void FatalError(const char* text);
+
+// Set by the program shell: the saves that a fatal stop still makes.
+extern void (*g_beforeFatalExit)();
 
 // Texts of the program are code page 1252; SDL wants UTF-8.
 void Cp1252ToUtf8(const char* in, char* out, unsigned outSize);

@@ -4,14 +4,13 @@
 
 #include "shell/boot.h"
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "memory/memory_map.h"
+#include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "recompiler/recompiler.h"
@@ -45,18 +44,23 @@ const char* CommandArg2() { return g_haveArg2 ? g_arg2.c_str() : nullptr; }
   FatalError(text.c_str());
 }
 
-// Opens a file of the host for binary reading, but only a regular file: a
-// directory "opens" on Linux and a FIFO or device could block the boot.
-FILE* OpenRegularFile(const char* name, long long* size) {
-  FILE* f = fopen(name, "rb");
-  if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(f);
-    return nullptr;
+// The reason a file could not be used, on its own line before the fatal
+// message.
+void PrintOpenFailure(const std::string& name, int error) {
+  fprintf(stderr, "%s: %s\n", name.c_str(), FileErrorText(error));
+  fflush(stderr);
+}
+
+// The value of an option of the command line; one too long to take ends
+// the boot rather than being cut.
+int TakeOption(const char* name, char* value) {
+  int length = ParseOption(CommandArg1(), CommandArg2(), name, value);
+  if (length < 0) {
+    const std::string text = std::string("the value of option -") + name + " is longer than " +
+                             std::to_string(kOptionValueSize - 1) + " characters";
+    FatalError(text.c_str());
   }
-  *size = st.st_size;
-  return f;
+  return length;
 }
 
 uint32_t LittleEndianWord(const uint8_t* p) {
@@ -69,8 +73,12 @@ uint32_t LittleEndianWord(const uint8_t* p) {
 // in main RAM from the load address.
 void LoadProgramFile(const std::string& name, uint8_t* load) {
   long long size = 0;
-  FILE* f = OpenRegularFile(name.c_str(), &size);
-  if (!f) BootFatal("can't open %s", name);
+  int error = 0;
+  FILE* f = OpenRegularFile(name.c_str(), &size, &error);
+  if (!f) {
+    PrintOpenFailure(name, error);
+    BootFatal("can't open %s", name);
+  }
 
   uint8_t first[8];
   size_t got = fread(first, 1, sizeof first, f);
@@ -101,9 +109,12 @@ void LoadProgramFile(const std::string& name, uint8_t* load) {
 
 // "IP.BIN" of the working directory: up to 0x8000 bytes at 0x8C008000.
 void LoadIpBin() {
-  long long size = 0;
-  FILE* f = OpenRegularFile("IP.BIN", &size);
-  if (!f) FatalError("can't load IP.BIN");
+  int error = 0;
+  FILE* f = OpenRegularFile("IP.BIN", nullptr, &error);
+  if (!f) {
+    PrintOpenFailure("IP.BIN", error);
+    FatalError("can't load IP.BIN");
+  }
   size_t n = fread(RamPointer(kIpBinAddress), 1, kIpBinSize, f);
   fclose(f);
   g_bootReport.ipBinLoaded = true;
@@ -168,7 +179,10 @@ int ParseOption(const char* arg1, const char* arg2, const char* name,
       }
       length = end ? static_cast<size_t>(end - value) : strlen(value);
     }
-    if (length > kOptionValueSize - 1) length = kOptionValueSize - 1;
+    if (length > kOptionValueSize - 1) {
+      if (out) out[0] = 0;
+      return -1;
+    }
     if (out) {
       memcpy(out, value, length);
       out[length] = 0;
@@ -203,7 +217,7 @@ void FrontEndInit() {
   bool ipBin = false;
   char value[kOptionValueSize];
 
-  if (ParseOption(arg1, arg2, "file", value) > 0) {
+  if (TakeOption("file", value) > 0) {
     if (strcmp(PathExtension(value), ".iso") == 0) {
       // The image-file source is not built yet: the image cannot be mounted,
       // which boots as an image without "1ST_READ.BIN" does, with zero RAM.
@@ -221,7 +235,7 @@ void FrontEndInit() {
     g_biosHle = 1;
   } else {
     std::string driveName;
-    if (ParseOption(arg1, arg2, "drive", value) > 0)
+    if (TakeOption("drive", value) > 0)
       driveName = std::string(value) + ":";
     else
       driveName = g_driveName;

@@ -4,13 +4,15 @@
 // chooses its disc source and its load from three options of the first
 // command-line argument: "file", "drive" and "ip_bin".
 #pragma once
+#include <limits.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Size of an option value buffer; a value is cut to kOptionValueSize - 1
-// characters.
-constexpr size_t kOptionValueSize = 256;
+// Size of an option value buffer: a value of up to the system's path limit
+// (PATH_MAX with its NUL) is taken whole; a longer one is refused, never cut.
+constexpr size_t kOptionValueSize = PATH_MAX;
 
 // Where a program file, the image's "1ST_READ.BIN" and "IP.BIN" go.
 constexpr uint32_t kLoadAddress = 0x8C010000;
@@ -44,12 +46,14 @@ void SetCommandLine(const char* arg1, const char* arg2);
 
 // Looks for the option `name` (without its minus sign) in `arg1`; `arg2` is
 // the value when the name ends `arg1`.  Returns the value's length (0 when
-// the option is absent or its value empty) and copies the value, cut to
-// kOptionValueSize - 1 characters and NUL-terminated, into `out` when given.
-// An absent option writes "" into `out`; an absent `arg1` leaves it alone.
+// the option is absent or its value empty) and copies the value, whole and
+// NUL-terminated, into `out` when given.  A value longer than
+// kOptionValueSize - 1 characters cannot be taken: -1, and "" in `out`.  An
+// absent option writes "" into `out`; an absent `arg1` leaves it alone.
 int ParseOption(const char* arg1, const char* arg2, const char* name, char* out);
 
-// The "Init" command.  Fatal boot errors end the program (status 255).
+// The "Init" command.  Fatal boot errors end the program (status 255); an
+// option value too long to take is one of them.
 void FrontEndInit();
 
 // What the boot did, for the program's summary line.

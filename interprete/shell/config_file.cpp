@@ -2,9 +2,15 @@
 
 #include <cstdio>
 
+#include "platform/host_files.h"
+
 bool ReadConfigFile(const char* path, char* driveName) {
-  FILE* f = fopen(path, "r");
-  if (!f) return false;
+  int error = 0;
+  FILE* f = OpenRegularFile(path, nullptr, &error);
+  if (!f) {
+    WarnUnreadableFile(path, error);
+    return false;
+  }
   int c = fgetc(f);
   fclose(f);
   // Only a drive letter is taken: the byte becomes part of a device name,
@@ -17,9 +23,8 @@ bool ReadConfigFile(const char* path, char* driveName) {
   return true;
 }
 
-bool WriteConfigFile(const char* path, const char* driveName) {
-  FILE* f = fopen(path, "w");
-  if (!f) return false;
-  bool ok = fputc(static_cast<unsigned char>(driveName[0]), f) != EOF;
-  return fclose(f) == 0 && ok;
+bool WriteConfigFile(const char* path, const char* driveName, int* error) {
+  const int e = ReplaceFile(path, driveName, 1);
+  if (error) *error = e;
+  return e == 0;
 }

@@ -9,6 +9,7 @@ constexpr char kConfigFileName[] = "tolvena.cfg";
 // could not be opened: the first run.
 bool ReadConfigFile(const char* path, char* driveName);
 
-// Writes the first character of `driveName` as the whole file, truncating it.
-// Returns false when the file could not be written; the program ignores that.
-bool WriteConfigFile(const char* path, const char* driveName);
+// Writes the first character of `driveName` as the whole file, replacing
+// it.  Returns false when the file could not be written, with the errno value
+// in `error` when given; the old file is then left as it was.
+bool WriteConfigFile(const char* path, const char* driveName, int* error = nullptr);

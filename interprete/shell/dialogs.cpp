@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/optical_drive.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "shell/boot.h"
 #include "shell/main_window.h"
@@ -99,6 +100,21 @@ void SelectDriveEnd(const TSelectDriveState& state, int command,
   driveName[0] = state.letters[state.selection];
   driveName[1] = ':';
   driveName[2] = 0;
+}
+
+int RunMessageDialog(const char* caption, const char* text, int icon) {
+  // The id after "##" keeps two boxes of one caption apart from the other
+  // dialogs.
+  const std::string title = std::string(caption) + "##message box";
+  return RunModal(title.c_str(), [text, icon] {
+    if (icon == E_MESSAGE_ERROR) {
+      ImGui::TextColored(ImVec4(0.8f, 0.0f, 0.0f, 1.0f), "Error");
+    }
+    ImGui::TextUnformatted(text);
+    if (ImGui::Button("OK", ImVec2(75.0f, 0)) || DefaultKeyPressed()) return static_cast<int>(E_ID_OK);
+    if (EscapePressed()) return static_cast<int>(E_ID_CANCEL);
+    return 0;
+  });
 }
 
 int RunAboutDialog() { return RunModal("About Tolvena", AboutDlgProc); }

@@ -44,6 +44,11 @@ void SelectDriveEnd(const TSelectDriveState& state, int command,
 // The About box ("About Tolvena").  Returns the button that closed it.
 int RunAboutDialog();
 
+// A message box as a modal dialog of the window: the caption as its title,
+// the text (UTF-8) and OK.  `icon` is a TMessageIcon.  Returns the button
+// that closed it.
+int RunMessageDialog(const char* caption, const char* text, int icon);
+
 // "Select Drive" over the machine's optical drives; OK sets g_driveName.
 // Returns the button that closed it.
 int RunSelectDriveDialog();

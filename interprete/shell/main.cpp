@@ -14,6 +14,7 @@
 #include <string>
 
 #include "memory/memory_map.h"
+#include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -50,9 +51,17 @@ void PrintUsage(const char* path) {
       program, program, program);
 }
 
+// True while guest code runs: a fatal stop then comes from what the guest
+// did, and the flash and memory card are saved before the program ends.
+bool g_inEmulationSlice = false;
+
 // One emulated frame: guest code runs until the frame is complete.  Run puts
 // the host's floating-point control words back before it returns.
-void RunEmulationSlice() { g_pRecompiler->Run(); }
+void RunEmulationSlice() {
+  g_inEmulationSlice = true;
+  g_pRecompiler->Run();
+  g_inEmulationSlice = false;
+}
 
 bool SwitchOn(const char* name) {
   const char* v = getenv(name);
@@ -62,6 +71,28 @@ bool SwitchOn(const char* name) {
 long SwitchNumber(const char* name) {
   const char* v = getenv(name);
   return v ? strtol(v, nullptr, 10) : 0;
+}
+
+// One line (and a box where a display exists) naming the file and the
+// reason; false when the save failed.
+bool CheckSave(const char* name, int error) {
+  if (!error) return true;
+  std::string text = std::string("can't save ") + name + ": " + FileErrorText(error);
+  ShowMessageBox("ERROR", text.c_str(), E_MESSAGE_ERROR);
+  return false;
+}
+
+// The flash and the memory card (both are tried); false when one failed.
+bool SaveImages() {
+  const bool flash = CheckSave("dc_flash.bin", MemoryMap::SaveFlash());
+  const bool card = CheckSave("vms.bin", MemoryMap::SaveMemoryCard());
+  return flash && card;
+}
+
+// A fatal stop that the guest caused keeps the guest's flash and memory
+// card, as the orderly exit does; a fatal boot error saves nothing.
+void SaveBeforeFatalExit() {
+  if (g_inEmulationSlice && g_started) SaveImages();
 }
 
 void AskToClose() {
@@ -75,6 +106,8 @@ void AskToClose() {
 // emulated machine, then ImGui, the OpenGL objects, the context, the window,
 // and SDL last.
 void Teardown() {
+  g_beforeFatalExit = nullptr;
+  g_messageBoxPresenter = nullptr;
   // The render device is freed here, before the window it draws into, once
   // the renderer exists.
   delete g_sh4;
@@ -115,6 +148,10 @@ int WinMain(const char* arg1, const char* arg2) {
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
   g_running = 1;
+  g_beforeFatalExit = SaveBeforeFatalExit;
+  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
+    return ShowMessageInWindow(caption, text, icon);
+  };
   for (long turn = 0;; ++turn) {
     if (quitAfter > 0 && turn == quitAfter) AskToClose();
     PumpMessages();
@@ -128,15 +165,15 @@ int WinMain(const char* arg1, const char* arg2) {
   }
 
   // Flash and memory card only for a booted machine; the configuration byte
-  // always (a file that cannot be written is ignored).
-  if (g_started) {
-    MemoryMap::SaveFlash();
-    MemoryMap::SaveMemoryCard();
-  }
-  WriteConfigFile(kConfigFileName, g_driveName);
+  // always.  A save that fails is reported and makes the status 1.
+  bool saved = true;
+  if (g_started) saved = SaveImages();
+  int configError = 0;
+  WriteConfigFile(kConfigFileName, g_driveName, &configError);
+  saved = CheckSave(kConfigFileName, configError) && saved;
 
   Teardown();
-  return 0;
+  return saved ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

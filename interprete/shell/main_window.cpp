@@ -44,6 +44,9 @@ struct TWindowState {
   GLuint pictureFramebuffer = 0;
   GLuint splashFramebuffer = 0;
   bool pictureCleared = false;  // the picture area turned black at "Init"
+  bool drawing = false;         // between ImGui's NewFrame and its Render
+  bool fences = false;          // the context has fence objects (OpenGL 3.2)
+  GLsync presentedFrame = nullptr;  // the GL work of the last shown frame
   float menuBarHeight = 0;
   SDL_Surface* icon = nullptr;
   // The floating-point state of the host code (SDL, ImGui, OpenGL), put back
@@ -199,20 +202,45 @@ void DrawMenuBar() {
   ImGui::EndMainMenuBar();
 }
 
+// Waits until the GL work of the last shown frame is done.  Nothing else
+// waits for it: without a display's refresh to wait for (swap interval 0,
+// or Mesa's software rasteriser under the offscreen driver), quick turns of
+// the main loop would queue frames without bound.
+void WaitForPresentedFrame() {
+  if (!g_window.presentedFrame) return;
+  // Bounded, so that a stuck driver cannot stop the program from ending.
+  constexpr GLuint64 kTimeoutNanoseconds = 1000000000;
+  glClientWaitSync(g_window.presentedFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kTimeoutNanoseconds);
+  glDeleteSync(g_window.presentedFrame);
+  g_window.presentedFrame = nullptr;
+}
+
+// Shows the frame drawn; the next frame waits for its GL work.
+void PresentFrame() {
+  SDL_GL_SwapWindow(g_hWnd);
+  if (g_window.fences)
+    g_window.presentedFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  else
+    glFinish();
+}
+
 // One frame: the menu bar and `dialog` (if any) as ImGui windows, drawn over
 // the picture area.
 void DrawFrame(const std::function<void()>& dialog, bool present) {
+  WaitForPresentedFrame();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  g_window.drawing = true;
   DrawMenuBar();
   DrawPictureArea();
   if (dialog) dialog();
   ImGui::Render();
+  g_window.drawing = false;
   PaintPictureArea();
   ClearWindow();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (present) SDL_GL_SwapWindow(g_hWnd);
+  if (present) PresentFrame();
 }
 
 void DispatchPostedCommands() {
@@ -291,6 +319,10 @@ bool CreateMainWindow(std::string* error) {
     return false;
   }
 
+  int minor = 0;
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  g_window.fences = OpenGlMajorVersion() > 3 || minor >= 2;
+
   g_window.imguiSdl = ImGui_ImplSDL2_InitForOpenGL(g_hWnd, g_glContext);
   g_window.imguiGl = g_window.imguiSdl && ImGui_ImplOpenGL3_Init("#version 130");
   if (!g_window.imguiGl) {
@@ -325,6 +357,7 @@ void DestroyMainWindow() {
 
   if (g_glContext) {
     SDL_GL_MakeCurrent(g_hWnd, g_glContext);
+    WaitForPresentedFrame();
     if (g_window.pictureFramebuffer) glDeleteFramebuffers(1, &g_window.pictureFramebuffer);
     if (g_window.splashFramebuffer) glDeleteFramebuffers(1, &g_window.splashFramebuffer);
     if (g_window.pictureTexture) glDeleteTextures(1, &g_window.pictureTexture);
@@ -420,6 +453,22 @@ int RunModal(const char* title, const std::function<int()>& dialogProc) {
     if (!result) WaitForEvents();
   }
   return result;
+}
+
+bool ShowMessageInWindow(const char* caption, const char* text, int icon) {
+  if (!g_hWnd || !g_window.imguiGl || g_window.drawing) return false;
+  const uint32_t callerMxcsr = GetMxcsr();
+  const uint16_t callerX87 = GetX87Control();
+  RestoreHostFpState();
+  // The box opens also after the loop ended (a failed save at exit); a close
+  // request while it is open ends it, and the program then ends as well.
+  const uint8_t running = g_running;
+  g_running = 1;
+  RunMessageDialog(caption, text, icon);
+  g_running = running && g_running;
+  SetMxcsr(callerMxcsr);
+  SetX87Control(callerX87);
+  return true;
 }
 
 void DrawMainWindow(bool present) { DrawFrame(nullptr, present); }

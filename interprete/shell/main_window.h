@@ -80,6 +80,14 @@ void WaitForEvents();
 // g_running), end it as Cancel (2).  Returns the ending id.
 int RunModal(const char* title, const std::function<int()>& dialogProc);
 
+// The message-box presenter of the window (see platform/message_box.h): the
+// box runs as a modal dialog of the window, from anywhere outside the
+// drawing of a frame, also inside an emulated frame (the host's
+// floating-point state is put in place for it and the caller's put back) and
+// after the main loop ended.  A close request while it is open ends it and
+// clears g_running.  False when the window cannot show it now.
+bool ShowMessageInWindow(const char* caption, const char* text, int icon);
+
 // Draws one frame of the window: the picture area (the splash picture until
 // "Init", then the emulated picture) and the menu bar; `present` shows it.
 void DrawMainWindow(bool present);

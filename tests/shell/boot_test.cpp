@@ -374,12 +374,21 @@ void MakeBios() { WriteFile("dc_bios.bin", kBios); }
 void ConfigureDriveF() { strcpy(g_driveName, "f:"); }
 
 const std::string kLongName(300, 'a');
+const std::string kTooLongDrive(kOptionValueSize, 'e');
 
 const TFatalCase kFatalCases[] = {
     {"missing_program", "-file missing.bin", nullptr, E_FAKE_OPENER,
      NoPreparation, "can't open missing.bin"},
-    {"long_missing_name_is_cut", "-file " + kLongName, nullptr, E_FAKE_OPENER,
-     NoPreparation, "can't open " + std::string(255, 'a')},
+    {"long_missing_name_is_whole", "-file " + kLongName, nullptr, E_FAKE_OPENER,
+     NoPreparation, "can't open " + kLongName},
+    {"file_value_too_long", "-file " + std::string(kOptionValueSize, 'a'), nullptr,
+     E_FAKE_OPENER, NoPreparation,
+     "the value of option -file is longer than " + std::to_string(kOptionValueSize - 1) +
+         " characters"},
+    {"drive_value_too_long", "-drive", kTooLongDrive.c_str(),
+     E_FAKE_OPENER, MakeBios,
+     "the value of option -drive is longer than " + std::to_string(kOptionValueSize - 1) +
+         " characters"},
     {"directory_is_not_a_program", "-file adir", nullptr, E_FAKE_OPENER,
      MakeDirectory, "can't open adir"},
     {"program_too_big", "-file big.bin", nullptr, E_FAKE_OPENER, MakeTooBig,

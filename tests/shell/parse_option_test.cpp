@@ -26,6 +26,12 @@ const std::string k300 = std::string(255, 'v') + std::string(45, 'w');
 const std::string kFile255 = "-file " + k255;
 const std::string kFile300 = "-file " + k300 + " -ip_bin 1";
 const std::string kQuoted300 = "-file \"" + k300 + "\"";
+// The longest value taken, and one character more.
+const std::string kLongest(kOptionValueSize - 1, 'p');
+const std::string kTooLong = kLongest + "q";
+const std::string kFileLongest = "-file " + kLongest + " -ip_bin 1";
+const std::string kFileTooLong = "-file " + kTooLong + " -ip_bin 1";
+const std::string kQuotedTooLong = "-file \"" + kTooLong + "\"";
 
 const TOptionCase kOptionCases[] = {
     {"two_arguments", "-file", "x.iso", "file", 5, "x.iso"},
@@ -56,9 +62,18 @@ const TOptionCase kOptionCases[] = {
     {"other_option_absent", "-file x.bin", nullptr, "ip_bin", 0, ""},
     {"drive_found_by_scan", "-drive e -file x", nullptr, "drive", 1, "e"},
     {"value_255", kFile255.c_str(), nullptr, "file", 255, k255.c_str()},
-    {"value_300_cut", kFile300.c_str(), nullptr, "file", 255, k255.c_str()},
-    {"quoted_300_cut", kQuoted300.c_str(), nullptr, "file", 255, k255.c_str()},
-    {"arg2_300_cut", "-file", k300.c_str(), "file", 255, k255.c_str()},
+    // Values are taken whole up to the path limit, and refused beyond it.
+    {"value_300_whole", kFile300.c_str(), nullptr, "file", 300, k300.c_str()},
+    {"quoted_300_whole", kQuoted300.c_str(), nullptr, "file", 300, k300.c_str()},
+    {"arg2_300_whole", "-file", k300.c_str(), "file", 300, k300.c_str()},
+    {"value_longest_whole", kFileLongest.c_str(), nullptr, "file",
+     static_cast<int>(kOptionValueSize - 1), kLongest.c_str()},
+    {"arg2_longest_whole", "-file", kLongest.c_str(), "file",
+     static_cast<int>(kOptionValueSize - 1), kLongest.c_str()},
+    {"value_too_long_refused", kFileTooLong.c_str(), nullptr, "file", -1, ""},
+    {"quoted_too_long_refused", kQuotedTooLong.c_str(), nullptr, "file", -1, ""},
+    {"arg2_too_long_refused", "-file", kTooLong.c_str(), "file", -1, ""},
+    {"other_option_after_too_long", kFileTooLong.c_str(), nullptr, "ip_bin", 1, "1"},
 };
 
 class ParseOptionTable : public ::testing::TestWithParam<TOptionCase> {};

@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "boot_fixtures.h"
-
-extern char** environ;
+#include "program_run.h"
 
 using namespace boot_test;
 using ::testing::ElementsAre;
@@ -32,124 +31,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-constexpr int kTimeLimitSeconds = 180;
 const std::string kDemoPath = std::string(TOLVENA_GUEST_DIR) + "/demo.bin";
-
-typedef std::map<std::string, std::string> TEnv;
-
-// A run of the program in the working directory, its output in two files
-// of the directory's parent (so that the directory holds only what the
-// program writes).
-class CRun {
- public:
-  CRun(const std::vector<std::string>& args, const TEnv& extra) {
-    out_ = MakeTempName("out");
-    err_ = MakeTempName("err");
-    TEnv env;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      size_t eq = kv.find('=');
-      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
-    // No display: a message box must never wait for a click.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TOLVENA_AUTOINIT",
-                             "TOLVENA_QUIT_AFTER"})
-      env.erase(name);
-    env["SDL_VIDEODRIVER"] = "offscreen";
-    env["SDL_AUDIODRIVER"] = "dummy";
-    env["TOLVENA_NO_SPLASH_DELAY"] = "1";
-    for (const auto& kv : extra) env[kv.first] = kv.second;
-
-    std::vector<std::string> envText;
-    for (const auto& kv : env) envText.push_back(kv.first + "=" + kv.second);
-    std::vector<char*> envp;
-    for (std::string& s : envText) envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-    std::vector<std::string> argText = {TOLVENA_PROGRAM};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argText) argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, TOLVENA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-
-  ~CRun() {
-    if (pid_ > 0 && !finished_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    remove(out_.c_str());
-    remove(err_.c_str());
-  }
-
-  bool started() const { return pid_ > 0; }
-
-  // Waits until stdout holds `text`; false when the process ended or the
-  // time limit passed first.
-  bool WaitForOutput(const std::string& text) {
-    for (int i = 0; i < kTimeLimitSeconds * 20; ++i) {
-      if (out().find(text) != std::string::npos) return true;
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  void Signal(int sig) { kill(pid_, sig); }
-
-  // The exit status, or -1 when it did not exit by itself in time.
-  int Wait() {
-    for (int i = 0; !finished_ && i < kTimeLimitSeconds * 20; ++i) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return finished_ ? status_ : -1;
-  }
-
-  std::string out() const { return Text(out_); }
-  std::string err() const { return Text(err_); }
-
- private:
-  static std::string MakeTempName(const char* kind) {
-    std::string cwd = std::filesystem::current_path().string();
-    return cwd + "." + kind;
-  }
-  static std::string Text(const std::string& path) {
-    TBytes b = ReadFile(path);
-    return std::string(b.begin(), b.end());
-  }
-
-  pid_t pid_ = -1;
-  bool finished_ = false;
-  int status_ = -1;
-  std::string out_, err_;
-};
-
-// The names in the working directory, sorted.
-std::vector<std::string> Files() {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator("."))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ProgramRunTest : public ::testing::Test {
  protected:

@@ -1,0 +1,151 @@
+// The real program as a process, headless (SDL's offscreen video and dummy
+// audio) unless a wrapper (xvfb-run) gives it an X server, from the working
+// directory of the test, its output in two files beside that directory.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boot_fixtures.h"
+
+extern char** environ;
+
+namespace boot_test {
+
+constexpr int kTimeLimitSeconds = 180;
+
+typedef std::map<std::string, std::string> TEnv;
+
+// A run of the program in the working directory, its output in two files
+// of the directory's parent (so that the directory holds only what the
+// program writes).
+class CRun {
+ public:
+  // `wrapper`, when given, runs first with the program and `args` after it
+  // (looked up in PATH).
+  CRun(const std::vector<std::string>& args, const TEnv& extra,
+       const std::vector<std::string>& wrapper = {}) {
+    out_ = MakeTempName("out");
+    err_ = MakeTempName("err");
+    TEnv env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      size_t eq = kv.find('=');
+      if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    // No display: a message box must never wait for a click.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TOLVENA_AUTOINIT",
+                             "TOLVENA_QUIT_AFTER"})
+      env.erase(name);
+    env["SDL_VIDEODRIVER"] = "offscreen";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["TOLVENA_NO_SPLASH_DELAY"] = "1";
+    for (const auto& kv : extra) env[kv.first] = kv.second;
+
+    std::vector<std::string> envText;
+    for (const auto& kv : env) envText.push_back(kv.first + "=" + kv.second);
+    std::vector<char*> envp;
+    for (std::string& s : envText) envp.push_back(&s[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = wrapper;
+    argText.push_back(TOLVENA_PROGRAM);
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argText) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  ~CRun() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    remove(out_.c_str());
+    remove(err_.c_str());
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits until stdout (stderr) holds `text`; false when the process ended
+  // or the time limit passed first.
+  bool WaitForOutput(const std::string& text) { return WaitForText(text, false); }
+  bool WaitForError(const std::string& text) { return WaitForText(text, true); }
+
+  bool WaitForText(const std::string& text, bool inErr) {
+    for (int i = 0; i < kTimeLimitSeconds * 20; ++i) {
+      if ((inErr ? err() : out()).find(text) != std::string::npos) return true;
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
+
+  // The exit status, or -1 when it did not exit by itself in time.
+  int Wait(int limitSeconds = kTimeLimitSeconds) {
+    for (int i = 0; !finished_ && i < limitSeconds * 20; ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        finished_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return finished_ ? status_ : -1;
+  }
+
+  std::string out() const { return Text(out_); }
+  std::string err() const { return Text(err_); }
+
+ private:
+  static std::string MakeTempName(const char* kind) {
+    std::string cwd = std::filesystem::current_path().string();
+    return cwd + "." + kind;
+  }
+  static std::string Text(const std::string& path) {
+    TBytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
+  }
+
+  pid_t pid_ = -1;
+  bool finished_ = false;
+  int status_ = -1;
+  std::string out_, err_;
+};
+
+// The names in the working directory, sorted.
+inline std::vector<std::string> Files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace boot_test
