@@ -42,7 +42,10 @@ bool Exists(const char* name) { return access(name, F_OK) == 0; }
 void ExpectFilled(const uint8_t* mem, uint32_t size,
                   const std::vector<uint8_t>& image, const char* what) {
   size_t n = image.size() < size ? image.size() : size;
-  EXPECT_EQ(memcmp(mem, image.data(), n), 0) << what;
+  // An empty image's data() may be null, which memcmp must not get.
+  if (n) {
+    EXPECT_EQ(memcmp(mem, image.data(), n), 0) << what;
+  }
   size_t firstNonZero = size;
   for (size_t i = n; i < size; ++i)
     if (mem[i]) { firstNonZero = i; break; }

@@ -20,7 +20,8 @@ using ::CScratchDir;
 inline bool WriteFile(const std::string& name, const TBytes& bytes) {
   FILE* f = fopen(name.c_str(), "wb");
   if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  // An empty vector's data() may be null, which fwrite must not get.
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && ok;
 }
 

@@ -135,8 +135,10 @@ TEST_F(MainWindowTest, SplashBeforeInitBlackAfter) {
   const uint16_t hostX87 = GetX87Control();
   DispatchCommand(E_CMD_INIT);
   ASSERT_EQ(g_started, 1);
-  // Guest code's rounding mode stays out of the host's drawing.
-  EXPECT_EQ(GetMxcsr(), hostMxcsr);
+  // Guest code's rounding mode stays out of the host's drawing. The sticky
+  // exception flags (bits 0-5) are whatever earlier floating-point work left.
+  constexpr uint32_t kMxcsrControlBits = ~0x3Fu;
+  EXPECT_EQ(GetMxcsr() & kMxcsrControlBits, hostMxcsr & kMxcsrControlBits);
   EXPECT_EQ(GetX87Control(), hostX87);
 
   TShot after = Draw("after_init");

@@ -40,11 +40,17 @@ std::string Hex(uint32_t v) {
 // of the test's working directory ("dc_bios.bin", "vms.bin", ...) is loaded.
 const std::string& EmptyDirectory() {
   static std::string dir;
+  static pid_t owner;
   if (dir.empty()) {
     char pattern[] = "/tmp/tolvena-guest-XXXXXX";
     if (!mkdtemp(pattern)) Fail("cannot make a temporary directory");
     dir = pattern;
-    atexit([] { rmdir(dir.c_str()); });
+    owner = getpid();
+    // A death test's child exits through the same handlers: only the process
+    // that made the directory removes it.
+    atexit([] {
+      if (getpid() == owner) rmdir(dir.c_str());
+    });
   }
   return dir;
 }
