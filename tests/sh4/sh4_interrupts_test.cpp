@@ -286,7 +286,8 @@ TEST_F(Sh4Interrupts, ResetKeepsTheQueue) {
 }
 
 // A guest program that sleeps with vertical blank in unmasked at level 6
-// and counts its handler's entries: one per emulated frame.
+// and counts its handler's entries that find the vertical blank's code in
+// INTEVT: one per emulated frame.
 TEST(Sh4InterruptsGuest, VerticalBlankWakesTheSleepingCpuOncePerFrame) {
   constexpr uint32_t kFrames = 12;
   CGuestMachine machine;
@@ -298,14 +299,9 @@ TEST(Sh4InterruptsGuest, VerticalBlankWakesTheSleepingCpuOncePerFrame) {
   uint32_t slices = 0;
   while (cpu->frameCount < kFrames) {
     ASSERT_LT(++slices, kFrames * 1000) << "frames do not advance";
+    // Acceptance stores INTEVT in the on-chip block, not on an unmapped
+    // page: no slice stops.
     uint32_t code = cpu->RunSlice();
-    // The store of INTEVT goes to the on-chip register page, which reads as
-    // unmapped until the on-chip registers exist; the stop code it leaves is
-    // cleared as the debugger would.
-    if (code == E_STOP_TRAP) {
-      cpu->stopCode = 0;
-      continue;
-    }
     ASSERT_EQ(code, 0u) << std::hex << "pc " << cpu->pc;
   }
   std::vector<uint32_t> report = machine.ReadReport();
