@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "current_cpu_fixture.h"
 #include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
@@ -28,14 +29,10 @@ std::vector<uint32_t> QueuedCodes(const CSh4& cpu) {
 
 // A CPU in its reset state, and the on-chip page of the WriteLong table
 // pointed at a recorder standing in for the INTEVT register.
-class Sh4Interrupts : public ::testing::Test {
+class Sh4Interrupts : public CCurrentCpuTest {
  protected:
   void SetUp() override {
-    oldCpu_ = g_sh4;
-    cpu_ = new CSh4;
-    cpu_->Reset();
-    g_sh4 = cpu_;
-    g_sh4Intc.Reset();
+    CCurrentCpuTest::SetUp();
     g_intevtWrites.clear();
     oldEntry_ = g_pageTables[WriteLong][0x1F00];
     g_pageTables[WriteLong][0x1F00] =
@@ -43,12 +40,8 @@ class Sh4Interrupts : public ::testing::Test {
   }
   void TearDown() override {
     g_pageTables[WriteLong][0x1F00] = oldEntry_;
-    g_sh4Intc.Reset();
-    g_sh4 = oldCpu_;
-    delete cpu_;
+    CCurrentCpuTest::TearDown();
   }
-  CSh4* cpu_ = nullptr;
-  CSh4* oldCpu_ = nullptr;
   uint32_t oldEntry_ = 0;
 };
 

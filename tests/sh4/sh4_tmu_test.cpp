@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "current_cpu_fixture.h"
 #include "memory/frame_timing.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_intc.h"
@@ -37,28 +38,20 @@ std::vector<uint32_t> QueuedCodes() {
   return codes;
 }
 
-// A CPU in its reset state behind g_sh4 (for the frame count and the
-// interrupt queue), the timer unit and the interrupt controller reset.
-class Sh4Tmu : public ::testing::Test {
+// A CPU of its own (for the frame count and the interrupt queue), and the
+// timer unit reset.
+class Sh4Tmu : public CCurrentCpuTest {
  protected:
   void SetUp() override {
-    oldCpu_ = g_sh4;
-    cpu_ = new CSh4;
-    cpu_->Reset();
-    g_sh4 = cpu_;
+    CCurrentCpuTest::SetUp();
     g_sh4Tmu.Reset();
-    g_sh4Intc.Reset();
     g_tmuLastCycles = 0;
   }
   void TearDown() override {
     g_sh4Tmu.Reset();
-    g_sh4Intc.Reset();
     g_tmuLastCycles = 0;
-    g_sh4 = oldCpu_;
-    delete cpu_;
+    CCurrentCpuTest::TearDown();
   }
-  CSh4* cpu_ = nullptr;
-  CSh4* oldCpu_ = nullptr;
 };
 
 TEST_F(Sh4Tmu, BuildPicksItsPrescaler) {
