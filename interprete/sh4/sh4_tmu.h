@@ -15,8 +15,9 @@ struct TTmuPrescaler {
 };
 
 // As the hardware divides: the peripheral clock is a quarter of the CPU
-// clock, and TPSC 0-4 divide it by 4, 16, 64, 256 or 1,024 (TPSC 5-7 select
-// clocks the console does not wire; they count at the peripheral clock).
+// clock, and TPSC 0-4 divide it by 4, 16, 64, 256 or 1,024.  TPSC 5-7 (on the
+// chip: the real-time clock's output, reserved, an external clock) count
+// at the peripheral clock here.
 extern const TTmuPrescaler kTmuAccuratePrescaler;
 // Sixteen to 256 times faster: one count per 1, 2, 4, 8 or 16 cycles, and
 // one per cycle for TPSC 5-7.
