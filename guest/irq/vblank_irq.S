@@ -4,10 +4,12 @@
  * vertical blank in (status word 0, bit 3) at level 6, lowers IMASK to 0 and
  * clears BL, then sleeps in a loop.  Each interrupt enters the handler at
  * VBR + 0x600 in register bank 1; it acknowledges the status bit, adds one
- * to the count and returns to the sleep.
+ * to the count when INTEVT holds the vertical blank's code (0x320, level 6)
+ * and returns to the sleep.
  *
  * The report (guest.h): word 0 at 0x8CF00000 is the word count (1), word 1
- * the number of handler entries.  main never returns.
+ * the number of handler entries that found INTEVT = 0x320.  main never
+ * returns.
  */
         .text
         .global main
@@ -44,13 +46,20 @@ handler:
         mov.l   .Lh_status0, r1
         mov     #8, r0
         mov.l   r0, @r1                 /* acknowledge vertical blank in */
+        mov.l   .Lh_intevt, r1
+        mov.l   @r1, r2
+        mov.w   .Lh_code, r0
+        cmp/eq  r0, r2
+        bf      2f                      /* not the vertical blank's code */
         mov.l   .Lh_report, r1
         mov.l   @(4,r1), r0
         add     #1, r0
         mov.l   r0, @(4,r1)
-        rte
+2:      rte
         nop
 
         .align  2
 .Lh_status0:    .long 0xA05F6900
 .Lh_report:     .long 0x8CF00000
+.Lh_intevt:     .long 0xFF000028
+.Lh_code:       .word 0x320

@@ -3,13 +3,17 @@
 // The region handlers and the system-bus tick need four things from the
 // processor: to be told that an access reached a page nothing claims, to
 // queue an interrupt, the cycle count of the current frame (for the raster
-// line) and the program counter (for log lines).  The processor's side fills
-// a TCpuPort and whoever builds the machine (the boot, a test fixture) points
-// g_cpuPort at it.  With no port set the memory layer runs without a CPU:
-// nothing is signalled, no interrupt is queued, the frame count and the pc
-// read as 0.
+// line) and the program counter (for log lines).  The page tables also map
+// the processor's own on-chip register block, which the processor brings.
+// The processor's side fills a TCpuPort and whoever builds the machine (the
+// boot, a test fixture) points g_cpuPort at it before MemoryMap::Init.  With
+// no port set the memory layer runs without a CPU: nothing is signalled, no
+// interrupt is queued, the frame count and the pc read as 0, and the on-chip
+// register pages stay unmapped.
 #pragma once
 #include <cstdint>
+
+struct TRegionHandlers;
 
 struct TCpuPort {
   // An access reached a page that no region claims.
@@ -20,6 +24,11 @@ struct TCpuPort {
   uint32_t (*frameCycles)();
   // The program counter, for log lines.
   uint32_t (*pc)();
+  // The handlers of the on-chip register block (0x1F000000-0x1FFFFFFF and
+  // 0xFF000000-0xFFFFFFFF), or null for none.
+  const TRegionHandlers* onChipRegisters;
+  // Puts the on-chip registers in their power-on state; may be null.
+  void (*resetOnChipRegisters)();
 };
 
 extern const TCpuPort* g_cpuPort;
@@ -32,3 +41,9 @@ inline void CpuRaiseInterrupt(uint32_t code) {
 }
 inline uint32_t CpuFrameCycles() { return g_cpuPort ? g_cpuPort->frameCycles() : 0; }
 inline uint32_t CpuPc() { return g_cpuPort ? g_cpuPort->pc() : 0; }
+inline const TRegionHandlers* CpuOnChipRegisters() {
+  return g_cpuPort ? g_cpuPort->onChipRegisters : nullptr;
+}
+inline void CpuResetOnChipRegisters() {
+  if (g_cpuPort && g_cpuPort->resetOnChipRegisters) g_cpuPort->resetOnChipRegisters();
+}

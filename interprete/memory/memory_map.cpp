@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
 #include "memory/hw_registers.h"
 #include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
@@ -129,8 +130,11 @@ void MapMainRam() {
 // overlap.  A device not built yet leaves its pages on the Unmapped handlers.
 void MapRegions() {
   MapMainRam();
-  // On-chip registers (0x1F000000-0x1FFFFFFF, 0xFF000000-0xFFFFFFFF): not
-  // built yet.
+  // On-chip registers: the CPU's own, with their P4 and area 7 addresses.
+  if (const TRegionHandlers* onChip = CpuOnChipRegisters()) {
+    MapRange(*onChip, 0x1F000000, 0x1FFFFFFF);
+    MapRange(*onChip, 0xFF000000, 0xFFFFFFFF);
+  }
   // Operand-cache RAM (0x7C000000-0x7FFFFFFF): not built yet.
   MapWithP2Mirror(HWRegisters::kHandlers, 0x00400000, 0x006FFFFF);
   // Sound-chip registers (0x00700000-0x0070FFFF, P2 mirror): not built yet.
@@ -240,9 +244,11 @@ int Init() {
     FatalError(text);
   }
 
-  // Devices behind the tables.  The devices of the system-bus register
-  // block take their registers (again, on a rebuild: a no-op); the
-  // registrations survive the block's Reset, so the order does not matter.
+  // Devices behind the tables: the CPU's on-chip registers first.  The
+  // devices of the system-bus register block take their registers (again,
+  // on a rebuild: a no-op); the registrations survive the block's Reset, so
+  // the order does not matter.
+  CpuResetOnChipRegisters();
   HWRegisters::Reset();
   RegisterAsicInterruptRegisters();
   SystemBusDma::RegisterRegisters();

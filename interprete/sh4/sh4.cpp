@@ -4,6 +4,7 @@
 
 #include "platform/fp_control.h"
 #include "sh4/sh4_handlers.h"
+#include "sh4/sh4_tmu.h"
 
 CSh4* g_sh4 = nullptr;
 uint8_t g_biosHle = 0;
@@ -31,6 +32,8 @@ void CSh4::Reset() {
   // Every register and flag to zero; the handler and decode tables,
   // `initialised` and the interrupt queue stay as they are.
   static_cast<TSh4State&>(*this) = TSh4State();
+  // The timer unit counts from the frame count, which starts again at 0.
+  g_tmuLastCycles = 0;
 
   sr = 0x700000F0;  // MD = 1, RB = 1, BL = 1, IMASK = 15
   UpdateSR();

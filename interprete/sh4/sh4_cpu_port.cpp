@@ -1,5 +1,6 @@
 #include "sh4/sh4_cpu_port.h"
 
+#include "sh4/mapped_io.h"
 #include "sh4/sh4.h"
 
 namespace {
@@ -19,4 +20,5 @@ uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
 
 }  // namespace
 
-const TCpuPort kSh4CpuPort = {SignalUnmapped, RaiseInterrupt, FrameCycles, Pc};
+const TCpuPort kSh4CpuPort = {SignalUnmapped, RaiseInterrupt,      FrameCycles,
+                               Pc,             &MappedIo::kHandlers, MappedIo::Reset};

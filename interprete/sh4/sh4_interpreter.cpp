@@ -14,6 +14,7 @@
 #include "platform/fp_control.h"
 #include "platform/paths.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_tmu.h"
 #include "sh4/sh4_x87.h"
 
 uint8_t g_sh4TraceOn = 0;
@@ -123,6 +124,9 @@ void CSh4::EndOfFrame() {
   ++g_frameTicks;
 }
 
-// The peripherals' share of a time slice: the system bus's raster timing and
-// interrupts.
-void PeripheralTick() { SystemBusTick(); }
+// The peripherals' share of a time slice: the timer unit, then the system
+// bus's raster timing and interrupts.
+void PeripheralTick() {
+  g_sh4Tmu.Update();
+  SystemBusTick();
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "memory/memory_map.h"
+#include "sh4/mapped_io.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_intc.h"
 
@@ -19,8 +20,6 @@ constexpr uint32_t kSrBl = 0x10000000;
 // MD, RB and BL: privileged mode, register bank 1, further interrupts
 // blocked.
 constexpr uint32_t kSrInterruptEntry = 0x70000000;
-// INTEVT in the on-chip register block (P4 mirror 0xFF000028).
-constexpr uint32_t kIntevtAddress = 0x1F000028;
 constexpr uint32_t kInterruptVectorOffset = 0x600;
 
 }  // namespace
@@ -60,7 +59,8 @@ void CSh4::CheckInterrupts() {
   sr |= kSrInterruptEntry;
   UpdateSR();
 
-  // The handler reads the cause from INTEVT in the on-chip register block.
+  // The handler reads the cause from INTEVT in the on-chip register block;
+  // the store takes the guest's path there, through the page tables.
   Write32(kIntevtAddress, front.code);
 
   SetPC(vbr + kInterruptVectorOffset);

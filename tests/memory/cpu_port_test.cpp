@@ -26,6 +26,8 @@ const TCpuPort kRecordingPort = {
     [](uint32_t code) { g_recorded.interrupts.push_back(code); },
     [] { return g_recorded.frameCycles; },
     [] { return g_recorded.pc; },
+    nullptr,  // no on-chip registers
+    nullptr,
 };
 
 void Store(uint32_t address, uint32_t value) {

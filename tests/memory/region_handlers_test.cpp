@@ -90,7 +90,10 @@ const TAccessRow kAccessRows[] = {
     {4, false, 0x10000000, E_NONE, 0, E_UNMAPPED},
     {4, true, 0x80400000, E_NONE, 0, E_UNMAPPED},
     {2, false, 0x805F6800, E_NONE, 0, E_UNMAPPED},  // system bus through P1
-    {1, true, 0xFF000000, E_NONE, 0, E_UNMAPPED},
+    {1, true, 0xE0000000, E_NONE, 0, E_UNMAPPED},  // store queues, not built
+    // The on-chip block answers every width, unlisted addresses silently.
+    {1, true, 0xFF000000, E_NONE, 0, E_DROPPED},
+    {4, false, 0x1F000000, E_NONE, 0, E_DROPPED},
 };
 
 uint32_t Load(int width, uint32_t a) {

@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "memory/hw_registers.h"
+#include "sh4/mapped_io.h"
 #include "memory_test_support.h"
 
 namespace {
 
 enum TTarget {
   E_UNMAPPED, E_RAM, E_SYSTEM_ROM, E_FLASH, E_RTC, E_WAVE_RAM, E_TEXTURE64,
-  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS,
+  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS, E_ON_CHIP,
 };
 
 // Bit masks of access kinds.
@@ -27,9 +28,9 @@ struct TRegionRow {
 };
 
 // The address map of the console as the emulator serves it.  Every range
-// not listed (including the sound registers, the on-chip registers,
-// operand-cache RAM, store queues and UTLB arrays, whose devices are not
-// built yet, and all of P3) is unmapped.
+// not listed (including the sound registers, operand-cache RAM, store queues
+// and UTLB arrays, whose devices are not built yet, and all of P3) is
+// unmapped.
 const TRegionRow kRegionRows[] = {
     {0x00000000, 0x001FFFFF, kAll, E_SYSTEM_ROM},
     {0x80000000, 0x801FFFFF, kAll, E_SYSTEM_ROM},
@@ -55,6 +56,9 @@ const TRegionRow kRegionRows[] = {
     {0x14000000, 0x17FFFFFF, kAll, E_AREA5},
     {0x00400000, 0x006FFFFF, kAll, E_HW_REGISTERS},
     {0xA0400000, 0xA06FFFFF, kAll, E_HW_REGISTERS},
+    // The CPU's on-chip registers, in P4 and in area 7.
+    {0x1F000000, 0x1FFFFFFF, kAll, E_ON_CHIP},
+    {0xFF000000, 0xFFFFFFFF, kAll, E_ON_CHIP},
 };
 
 uint32_t Addr(const void* f) { return reinterpret_cast<uint32_t>(f); }
@@ -91,6 +95,9 @@ uint32_t HandlerEntry(TTarget t, int kind) {
       {(void*)HWRegisters::WriteLong, (void*)HWRegisters::WriteWord,
        (void*)HWRegisters::WriteByte, (void*)HWRegisters::ReadDword,
        (void*)HWRegisters::ReadWord, (void*)HWRegisters::ReadByte},
+      {(void*)MappedIo::WriteLong, (void*)MappedIo::WriteWord,
+       (void*)MappedIo::WriteByte, (void*)MappedIo::ReadDword,
+       (void*)MappedIo::ReadWord, (void*)MappedIo::ReadByte},
   };
   const void* h = kHandlers[t][kind];
   EXPECT_NE(h, nullptr) << "no handler for target " << t << " kind " << kind;
@@ -187,12 +194,18 @@ const TPoint kPoints[] = {
     {WriteByte, 0xA4000000, E_UNMAPPED, 0},
     {ReadWord, 0x00710000, E_UNMAPPED, 0},
     {WriteWord, 0xA0710000, E_UNMAPPED, 0},
-    // Devices not built yet: sound registers, on-chip registers,
-    // operand-cache RAM, store queues, UTLB arrays.
+    // The on-chip registers at their first and last page, every kind; not
+    // through the other privilege regions of area 7.
+    {ReadDword, 0x1F000000, E_ON_CHIP, 0},
+    {WriteByte, 0x1FFF0000, E_ON_CHIP, 0},
+    {WriteLong, 0xFFD80000, E_ON_CHIP, 0},
+    {ReadWord, 0xFFFF0000, E_ON_CHIP, 0},
+    {ReadByte, 0xBF000000, E_UNMAPPED, 0},
+    {WriteWord, 0x9FD80000, E_UNMAPPED, 0},
+    // Devices not built yet: sound registers, operand-cache RAM, store
+    // queues, UTLB arrays.
     {ReadDword, 0x00700000, E_UNMAPPED, 0},
     {WriteLong, 0xA0700000, E_UNMAPPED, 0},
-    {ReadDword, 0x1F000000, E_UNMAPPED, 0},
-    {WriteLong, 0xFFD80000, E_UNMAPPED, 0},
     {ReadDword, 0x7C000000, E_UNMAPPED, 0},
     {WriteLong, 0xE0000000, E_UNMAPPED, 0},
     {ReadDword, 0xF6000000, E_UNMAPPED, 0},

@@ -15,6 +15,7 @@
 #include "platform/fp_control.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4_intc.h"
+#include "support/timer_guest.h"
 
 namespace {
 
@@ -223,6 +224,25 @@ TEST(Dispatcher, VerticalBlankWakesTheSleepingGuestOncePerFrame) {
   EXPECT_EQ(m.cpu->sleeping, 1);
   EXPECT_EQ(m.cpu->gprBank, 0u);
   EXPECT_EQ(m.cpu->sr & 0x700000F0, 0x40000000u);
+}
+
+// The timer unit ticks with every slice: a sleeping guest program with timer
+// channel 0 reloading ten times per frame counts ten interrupts per frame,
+// each finding INTEVT = 0x400 and TCR0's UNF set.
+TEST(DispatcherTmu, TenUnderflowInterruptsPerFrame) {
+  constexpr uint32_t kFrames = 12;
+  CRecompilerMachine m;
+  m.LoadProgram("timer_irq");
+  m.cpu->r[kTimerGuestReloadRegister] = kTimerGuestReload;
+  for (uint32_t frame = 0; frame < kFrames; ++frame) g_recompiler.Run();
+  EXPECT_EQ(m.cpu->frameCount, kFrames);
+  EXPECT_EQ(m.cpu->stopCode, 0u);
+  std::vector<uint32_t> report = m.ReadReport();
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_GE(report[0], 10 * kFrames - 1);
+  EXPECT_LE(report[0], 10 * kFrames + 1);
+  EXPECT_EQ(report[1], report[0]);
+  EXPECT_EQ(m.cpu->sleeping, 1);
 }
 
 // ---------------------------------------------------------------------------

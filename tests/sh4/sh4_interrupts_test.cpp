@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "current_cpu_fixture.h"
 #include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
@@ -28,14 +29,10 @@ std::vector<uint32_t> QueuedCodes(const CSh4& cpu) {
 
 // A CPU in its reset state, and the on-chip page of the WriteLong table
 // pointed at a recorder standing in for the INTEVT register.
-class Sh4Interrupts : public ::testing::Test {
+class Sh4Interrupts : public CCurrentCpuTest {
  protected:
   void SetUp() override {
-    oldCpu_ = g_sh4;
-    cpu_ = new CSh4;
-    cpu_->Reset();
-    g_sh4 = cpu_;
-    g_sh4Intc.Reset();
+    CCurrentCpuTest::SetUp();
     g_intevtWrites.clear();
     oldEntry_ = g_pageTables[WriteLong][0x1F00];
     g_pageTables[WriteLong][0x1F00] =
@@ -43,12 +40,8 @@ class Sh4Interrupts : public ::testing::Test {
   }
   void TearDown() override {
     g_pageTables[WriteLong][0x1F00] = oldEntry_;
-    g_sh4Intc.Reset();
-    g_sh4 = oldCpu_;
-    delete cpu_;
+    CCurrentCpuTest::TearDown();
   }
-  CSh4* cpu_ = nullptr;
-  CSh4* oldCpu_ = nullptr;
   uint32_t oldEntry_ = 0;
 };
 
@@ -286,7 +279,8 @@ TEST_F(Sh4Interrupts, ResetKeepsTheQueue) {
 }
 
 // A guest program that sleeps with vertical blank in unmasked at level 6
-// and counts its handler's entries: one per emulated frame.
+// and counts its handler's entries that find the vertical blank's code in
+// INTEVT: one per emulated frame.
 TEST(Sh4InterruptsGuest, VerticalBlankWakesTheSleepingCpuOncePerFrame) {
   constexpr uint32_t kFrames = 12;
   CGuestMachine machine;
@@ -298,14 +292,9 @@ TEST(Sh4InterruptsGuest, VerticalBlankWakesTheSleepingCpuOncePerFrame) {
   uint32_t slices = 0;
   while (cpu->frameCount < kFrames) {
     ASSERT_LT(++slices, kFrames * 1000) << "frames do not advance";
+    // Acceptance stores INTEVT in the on-chip block, not on an unmapped
+    // page: no slice stops.
     uint32_t code = cpu->RunSlice();
-    // The store of INTEVT goes to the on-chip register page, which reads as
-    // unmapped until the on-chip registers exist; the stop code it leaves is
-    // cleared as the debugger would.
-    if (code == E_STOP_TRAP) {
-      cpu->stopCode = 0;
-      continue;
-    }
     ASSERT_EQ(code, 0u) << std::hex << "pc " << cpu->pc;
   }
   std::vector<uint32_t> report = machine.ReadReport();

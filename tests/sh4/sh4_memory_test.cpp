@@ -541,7 +541,7 @@ TEST_F(Sh4MemoryTest, SleepWakesOnAnInterruptAndResumesAfterIt) {
   cpu->RaiseInterrupt(0x400);
   cpu->CheckInterrupts();
   g_sh4Intc.ipra = savedIpra;
-  cpu->stopCode = 0;  // INTEVT may sit in a block that is not built yet
+  EXPECT_EQ(cpu->stopCode, 0u);  // INTEVT is stored in the on-chip block
   EXPECT_EQ(cpu->sleeping, 0u);
   EXPECT_EQ(cpu->spc, kCode + 2);
   ASSERT_EQ(cpu->pc, vbr + 0x600);
