@@ -328,3 +328,122 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// Branch cases: the block runs once; the interpreter steps from the same
+// state until it stands where the block left pc (its delayed branch done).
+struct TBranchCase {
+  const char* what;
+  std::vector<uint16_t> code;
+  void (*setup)(TSh4State& s);
+};
+
+void RunBranchCase(CTranslatorBench& bench, const TBranchCase& c, bool pinned) {
+  std::vector<uint16_t> code;
+  if (pinned)  // R0-R5 held in host registers before the branch
+    for (int r = 0; r < 6; ++r) code.push_back(Mov(r, r));
+  for (uint16_t op : c.code) code.push_back(op);
+  TSh4State start = bench.RandomState();
+  start.r[2] = 0x20;                 // BRAF / BSRF offset
+  start.r[3] = kCodePc + 0x100;      // JMP / JSR target
+  start.pr = kCodePc + 0x140;        // RTS target
+  start.spc = kCodePc + 0x180;       // RTE target
+  if (c.setup) c.setup(start);
+  const std::vector<uint8_t> window = bench.RandomWindow();
+  const TOutcome compiled = bench.Recompile(code, start, window, E_BLOCK_MULTI_ACCESS);
+  // The interpreter, stepped to the same place.
+  CSh4* cpu = bench.machine.cpu;
+  bench.machine.LoadCode(kCodePc, code);
+  static_cast<TSh4State&>(*cpu) = start;
+  cpu->pc = kCodePc;
+  memcpy(RamPointer(kData), window.data(), kWindow);
+  for (int k = 0; k < 64 && (k == 0 || cpu->pc != compiled.cpu.pc || cpu->delayPending); ++k)
+    cpu->DebugStep();
+  TOutcome interpreted;
+  interpreted.cpu = *cpu;
+  interpreted.window.assign(RamPointer(kData), RamPointer(kData) + kWindow);
+  bench.Check(interpreted, compiled, std::string(c.what) + (pinned ? " (R0-R5 held)" : ""));
+}
+
+// Branch displacements to kCodePc + 2 * slotTo from the instruction at
+// kCodePc + 2 * slotFrom (pins are added in front of both).
+uint16_t Disp8To(uint16_t base, int from, int to) {
+  return static_cast<uint16_t>(base | (((to - from - 2)) & 0xFF));
+}
+uint16_t Disp12To(uint16_t base, int from, int to) {
+  return static_cast<uint16_t>(base | (((to - from - 2)) & 0xFFF));
+}
+
+TEST(TranslatorDifferential, BranchesTakeTheirDecisionsBeforeTheSlot) {
+  CTranslatorBench bench;
+  const TBranchCase cases[] = {
+      {"BF not taken, T=1", {0x3120, Disp8To(0x8B00, 1, 6), 0x7301}, [](TSh4State& s) { s.r[1] = s.r[2]; }},
+      {"BF taken", {0x3120, Disp8To(0x8B00, 1, 6), 0x7301}, [](TSh4State& s) { s.r[1] = s.r[2] + 1; }},
+      {"BT taken", {0x3120, Disp8To(0x8900, 1, 6), 0x7301}, [](TSh4State& s) { s.r[1] = s.r[2]; }},
+      // BF/S and BT/S whose slot is CMP/EQ: the T from before the slot decides.
+      {"BF/S, slot sets T", {Disp8To(0x8F00, 0, 6), 0x3120, 0x7301}, [](TSh4State& s) { s.t = 0; s.r[1] = s.r[2]; }},
+      {"BF/S, slot clears T", {Disp8To(0x8F00, 0, 6), 0x3120, 0x7301}, [](TSh4State& s) { s.t = 1; s.r[1] = s.r[2] + 1; }},
+      {"BT/S, slot clears T", {Disp8To(0x8D00, 0, 6), 0x3120, 0x7301}, [](TSh4State& s) { s.t = 1; s.r[1] = s.r[2] + 1; }},
+      {"BT/S not taken", {Disp8To(0x8D00, 0, 6), 0x7401, 0x7301}, [](TSh4State& s) { s.t = 0; }},
+      {"BRA, slot moves", {Disp12To(0xA000, 0, 20), 0x6133}, nullptr},
+      {"BRA backward out of the region", {Disp12To(0xA000, 0, -40), 0x7101}, nullptr},
+      // BSR: PR = its address + 4; a slot reading PR sees it.
+      {"BSR", {0x0009, Disp12To(0xB000, 1, 30), 0x7101}, nullptr},
+      {"BSR, slot writes PR", {Disp12To(0xB000, 0, 30), 0x4C2A}, nullptr},  // lds r12,pr
+      {"BRAF", {0x0223, 0x7201}, nullptr},                                 // braf r2; add #1,r2
+      {"BSRF", {0x0203, 0x0009}, nullptr},
+      {"JMP, slot changes Rn", {0x432B, 0xE300}, nullptr},                // jmp @r3; mov #0,r3
+      {"JSR, slot writes PR", {0x430B, 0x4C2A}, nullptr},                 // jsr @r3; lds r12,pr
+      {"RTS, slot writes PR", {0x000B, 0x4C2A}, nullptr},                 // rts; lds r12,pr
+      {"RTS, slot reads memory", {0x000B, 0x6142}, [](TSh4State& s) { s.r[4] = kPointer; }},
+      // RTE: SR from SSR before the slot; the slot runs in the new bank.
+      {"RTE switching banks", {0x002B, 0x7001}, [](TSh4State& s) { s.ssr = 0x600000F0; }},
+      {"RTE to bank 0", {0x002B, 0x6103}, [](TSh4State& s) { s.ssr = 0x400000F1; }},
+      {"RTE, slot changes SPC", {0x002B, 0x4C4E}, [](TSh4State& s) { s.ssr = 0x700000F0; }},
+      // A branch in a delay slot runs through its handler.
+      {"BRA in the slot of BRA", {Disp12To(0xA000, 0, 20), Disp12To(0xA000, 1, 40)}, nullptr},
+  };
+  for (const TBranchCase& c : cases) {
+    for (bool pinned : {false, true}) {
+      RunBranchCase(bench, c, pinned);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+  // An undecodable slot translates as the branch alone (the interpreter
+  // stops on the slot instead): RTS still reaches PR.
+  TSh4State start = bench.RandomState();
+  start.pr = kCodePc + 0x140;
+  const TOutcome out = bench.Recompile({0x000B, 0xFFFF}, start, bench.RandomWindow(),
+                                       E_BLOCK_MULTI_ACCESS);
+  EXPECT_EQ(out.cpu.pc, kCodePc + 0x140);
+}
+
+// The slice check of a loop's back edge: L: add #1,r1; dt r5; bf L.  P = 3
+// cycles per turn.  With 1,999 counted the block returns at the BF with
+// 2,002; with 1,990 and r5 = 1 it goes on and leaves with 1,993.
+TEST(TranslatorDifferential, LoopBackEdgeEndsTheSliceWhenFull) {
+  CTranslatorBench bench;
+  const std::vector<uint16_t> code = {0x7101, 0x4510, Disp8To(0x8B00, 2, 0)};
+  struct {
+    uint32_t counted, r5, pc, cycles;
+  } const rows[] = {
+      {1999, 5, kCodePc + 4, 2002},
+      {1990, 1, kCodePc + 6, 1993},
+      {1990, 4, kCodePc + 4, 2002},  // 1993, 1996, 1999, then full
+  };
+  for (const auto& row : rows) {
+    TSh4State start = bench.RandomState();
+    start.r[5] = row.r5;
+    start.r[1] = 7;
+    start.sliceCycles = row.counted;
+    const TOutcome out = bench.Recompile(code, start, bench.RandomWindow(), E_BLOCK_MULTI_ACCESS);
+    EXPECT_EQ(out.cpu.pc, row.pc) << row.counted << " " << row.r5;
+    EXPECT_EQ(out.cpu.sliceCycles, row.cycles) << row.counted << " " << row.r5;
+    const uint32_t turns = row.r5 == 4 ? 4 : 1;
+    EXPECT_EQ(out.cpu.r[1], 7 + turns);
+    EXPECT_EQ(out.cpu.r[5], row.r5 - turns);
+  }
+}
+
+}  // namespace
