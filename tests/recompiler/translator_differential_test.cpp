@@ -447,3 +447,49 @@ TEST(TranslatorDifferential, LoopBackEdgeEndsTheSliceWhenFull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The encodings the translators fix, with the guest register held in ECX:
+// the bytes of one translated instruction, from after the register's load.
+std::vector<uint8_t> TranslatedBytes(CRecompilerMachine& m, uint16_t opcode, int held) {
+  CRecompiler& r = g_recompiler;
+  BeginRoutine(E_BLOCK_MULTI_ACCESS);
+  r.intCache->Allocate(held, -1, -1, 0);  // into ECX, the first register handed out
+  EXPECT_EQ(r.intCache->GetHostReg(held), E_X86_ECX);
+  const uint32_t from = r.codeSize;
+  r.translationPc = kCodePc;
+  r.TranslateInstruction(opcode, m.cpu->GetDescriptor(opcode));
+  return std::vector<uint8_t>(r.codeBuffer + from, r.codeBuffer + r.codeSize);
+}
+
+TEST(TranslatorBytes, ShortFormsOfHeldRegisters) {
+  CRecompilerMachine m;
+  const uint32_t t = CX86Emitter::Address(&m.cpu->t);
+  const uint8_t t0 = t & 0xFF, t1 = (t >> 8) & 0xFF, t2 = (t >> 16) & 0xFF, t3 = t >> 24;
+  struct {
+    const char* what;
+    uint16_t opcode;
+    int held;
+    std::vector<uint8_t> bytes;
+  } const rows[] = {
+      {"xor r3,r3: xor ecx,ecx", 0x233A, 3, {0x31, 0xC9}},
+      {"mov #-1,r3: xor ecx,ecx; dec ecx", 0xE3FF, 3, {0x33, 0xC9, 0x49}},
+      {"add #0,r3: nothing", 0x7300, 3, {}},
+      {"and r3,r3: nothing", 0x2339, 3, {}},
+      {"or r3,r3: nothing", 0x233B, 3, {}},
+      {"cmp/eq #0,r0: test ecx,ecx; sete [t]", 0x8800, 0,
+       {0x85, 0xC9, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
+      {"shll r3: add ecx,ecx; setb [t]", 0x4300, 3, {0x03, 0xC9, 0x0F, 0x92, 0x05, t0, t1, t2, t3}},
+      {"dt r3: dec ecx; sete [t]", 0x4310, 3, {0x49, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(TranslatedBytes(m, row.opcode, row.held), row.bytes) << row.what;
+  // mov.b @(0,r5),r0: the address by LEA EAX,[ECX], no displacement.
+  const std::vector<uint8_t> load = TranslatedBytes(m, 0x8450, 5);
+  ASSERT_GE(load.size(), 2u);
+  EXPECT_EQ(load[0], 0x8D);
+  EXPECT_EQ(load[1], 0x01);
+}
+
+}  // namespace
