@@ -22,30 +22,28 @@
 // changed cached register is stored, and after it every cached register is
 // reloaded, so the host registers follow the bank the guest now sees.
 //
-// For now every slot translates this way.  The branch slots add the end of
-// the block: their handlers compute the next pc (a delayed branch leaves it
-// in delayTarget for after its slot), and the block returns to the
-// dispatcher with it.
+// Every slot without a translator of its own translates this way.  A branch
+// found in a delay slot (and a delayed branch whose slot holds one) runs
+// through its handler as well, with the end of the block added: the
+// handlers compute the next pc (a delayed branch leaves it in delayTarget
+// for after its slot), and the block returns to the dispatcher with it.
 #include <cstdio>
 
 #include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
 
-namespace {
-
-// The branches: their handlers decide the next pc.
-constexpr TSh4Slot kBranchSlots[] = {
-    E_SH4_BF,  E_SH4_BF_S, E_SH4_BT,  E_SH4_BT_S, E_SH4_BRA, E_SH4_BRAF,
-    E_SH4_BSR, E_SH4_BSRF, E_SH4_JMP, E_SH4_JSR,  E_SH4_RTS, E_SH4_RTE,
-};
-
-
-}  // namespace
-
 void CRecompiler::InstallTranslators() {
-  for (TSh4Translator& t : translators) t = &CRecompiler::EmitHandlerFallback;
-  for (int slot : kBranchSlots) translators[slot] = &CRecompiler::EmitBranchThroughHandler;
+  for (int slot = 0; slot < 256; ++slot) {
+    TSh4Translator t = &CRecompiler::EmitHandlerFallback;
+    if (IsMoveSlot(slot))
+      t = &CRecompiler::TranslateMove;
+    else if (IsAluSlot(slot))
+      t = &CRecompiler::TranslateAlu;
+    else if (IsBranchSlot(slot))
+      t = &CRecompiler::TranslateBranch;
+    translators[slot] = t;
+  }
 }
 
 void CRecompiler::EmitHandlerFallback(uint32_t opcode, const TSh4OpDesc* desc) {

@@ -231,6 +231,16 @@ class CRecompiler : public CX86Emitter {
   // PUSH / POP reg when the integer cache uses it.
   void SaveHostRegIfUsed(int reg);
   void RestoreHostRegIfUsed(int reg);
+  // The x86 register of guest Rn in the integer cache, or -1.
+  int CachedHostReg(int rn) const;
+  // The host address of guest Rn's word in the CSh4, R(n).
+  uint32_t GuestReg(int rn) const { return Address(&sh4->r[rn & 15]); }
+  // SR written as a whole needs its T copy merged before it is read, and the
+  // register bank and T brought in line after it was written: the calls of
+  // Sh4MergeTIntoSR and Sh4UpdateSR, with the cached registers kept right
+  // (after the update every cached register is reloaded from the new bank).
+  void EmitMergeTIntoSrCall();
+  void EmitUpdateSrCall();
 
   // --- guest registers in host registers (reg_cache.cpp) ---
   // MOV reg, [R(n)] / MOV [R(n)], reg.
@@ -277,9 +287,19 @@ class CRecompiler : public CX86Emitter {
   void EmitHandlerCall();
 
   // --- translators ---
-  // Fills the translator table: every slot runs through its interpreter
-  // handler for now; the branch slots end their block after it.
+  // Fills the translator table: the data moves, the integer arithmetic and
+  // logic and the branches have their own translators; every other slot
+  // runs through its interpreter handler.
   void InstallTranslators();
+  // The translators by family, each choosing its code by the descriptor's
+  // slot (translate_moves.cpp, translate_alu.cpp, translate_branches.cpp).
+  void TranslateMove(uint32_t opcode, const TSh4OpDesc* desc);
+  void TranslateAlu(uint32_t opcode, const TSh4OpDesc* desc);
+  void TranslateBranch(uint32_t opcode, const TSh4OpDesc* desc);
+  // The slots each family translates.
+  static bool IsMoveSlot(int slot);
+  static bool IsAluSlot(int slot);
+  static bool IsBranchSlot(int slot);
   // The default translator: a call of the slot's interpreter handler, with
   // the guest registers it reads stored before and those it writes reloaded
   // after.
@@ -354,8 +374,14 @@ class CRecompiler : public CX86Emitter {
   // (8, 16, 32) between guest memory at the address in `address` and the
   // operand (host register `host`, or the dword at `field` when host < 0).
   void EmitMemoryAccess(bool load, uint32_t bits, int address, int host, uint32_t field);
-  // The x86 register of guest Rn in the integer cache, or -1.
-  int CachedHostReg(int rn) const;
+  // Branch helpers (translate_branches.cpp).
+  // In a loop region, a backward branch to a target inside the region.
+  bool IsLoopBackEdge(uint32_t target, bool backward) const;
+  // Charges the pending cycles; a loop's back edge also ends the slice there.
+  void ChargeBranchCycles(uint32_t branchPc, bool loopBackEdge);
+  // The exit of a branch whose target is in pc: the end code follows in the
+  // last block, else the common exit.
+  void EmitDynamicBranchExit();
 };
 
 extern CRecompiler g_recompiler;
@@ -375,6 +401,10 @@ extern uint8_t g_frameDone;
 // CPU sleeps.  Ends the frame at 1,800,000 cycles, drives the peripherals and
 // offers interrupts.
 void GENERATED_CALLABLE TimeSliceTick();
+// SR's T copy merged (CSh4::MergeTIntoSR) and SR's effects applied
+// (CSh4::UpdateSR) on g_sh4, for generated code.
+void GENERATED_CALLABLE Sh4MergeTIntoSR();
+void GENERATED_CALLABLE Sh4UpdateSR();
 // The compile entry of generated code: ECX = the TBlockKind, EDX = the
 // recompiler; returns the block's code address in EAX.
 uint32_t HANDLER_FASTCALL CompileBlockThunk(uint32_t kind, CRecompiler* recompiler) noexcept;

@@ -125,6 +125,7 @@ TEST(BlockKinds, HandlerAccessRecompilesAsMultiAccess) {
   const int slot = m.cpu->decodeTable[AddImm(1, 1)];
   g_addHandler = m.cpu->handlers[slot];
   m.cpu->handlers[slot] = &AddThroughARegionHandler;
+  RunThroughHandlers(m.cpu, {AddImm(1, 1)});
   m.LoadCode(kPc, {AddImm(1, 1)});
   m.cpu->r[1] = 0;
   m.RunBlockAt(kPc);
@@ -338,6 +339,7 @@ TEST(BlockLoopPath, TakenOnlyWithEveryPointerInRam) {
   const int slot = m.cpu->decodeTable[MovLPostInc(4, 3)];
   g_loadHandler = m.cpu->handlers[slot];
   m.cpu->handlers[slot] = &LoadNotingItsCaller;
+  RunThroughHandlers(m.cpu, {MovLPostInc(4, 3), Bf(kPc + 4, kPc)});
   m.LoadCode(kPc, {MovLPostInc(4, 3), Dt(5), Bf(kPc + 4, kPc), kNop});
   memcpy(RamPointer(0x8C100000), "\x78\x56\x34\x12", 4);
   m.cpu->r[4] = 0x8C100000;
@@ -622,6 +624,7 @@ TEST(HandlerFallback, ImplicitR0OutputsAreReloaded) {
 // stores it at every exit: mova; cmp/eq #0x55,r0; bf back.
 TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
   CRecompilerMachine m;
+  RunThroughHandlers(m.cpu, {0xC701, 0x8855, Bf(kPc + 4, kPc)});
   m.LoadCode(kPc, {0xC701, 0x8855, Bf(kPc + 4, kPc), kNop});
   m.cpu->r[0] = 0x12345678;
   m.RunBlockAt(kPc);
@@ -632,18 +635,32 @@ TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
   EXPECT_EQ(m.cpu->pc, kPc);  // R0 is not 0x55: BF taken
 }
 
-// Every slot has a translator: the handler call, the branches' with the end
-// of the block.
+// Every slot has a translator: the moves, the integer arithmetic and the
+// branches their own (37, 43 and 12 kinds, every one the instruction table
+// marks as translated), every other kind the handler call.
 TEST(HandlerFallback, EverySlotTranslates) {
   CRecompilerMachine m;
+  int moves = 0, alu = 0, branches = 0;
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
-    const bool branch = (d.flags & E_OP_DELAYED) || slot == E_SH4_BF || slot == E_SH4_BT;
-    const TSh4Translator want =
-        branch ? &CRecompiler::EmitBranchThroughHandler : &CRecompiler::EmitHandlerFallback;
-    EXPECT_TRUE(g_recompiler.translators[slot] == want) << slot << " " << d.pattern;
+    const TSh4Translator t = g_recompiler.translators[slot];
+    if (t == &CRecompiler::TranslateMove) {
+      ++moves;
+    } else if (t == &CRecompiler::TranslateAlu) {
+      ++alu;
+    } else if (t == &CRecompiler::TranslateBranch) {
+      ++branches;
+    } else {
+      EXPECT_TRUE(t == &CRecompiler::EmitHandlerFallback) << slot << " " << d.pattern;
+    }
+    if (t != &CRecompiler::EmitHandlerFallback) {
+      EXPECT_TRUE(Sh4SlotHasTranslator(slot)) << slot;
+    }
     EXPECT_NE(m.cpu->handlers[slot], nullptr) << slot;
   }
+  EXPECT_EQ(moves, 37);
+  EXPECT_EQ(alu, 43);
+  EXPECT_EQ(branches, 12);
 }
 
 // ---------------------------------------------------------------------------
@@ -840,6 +857,8 @@ TEST(BlockRoom, PrologueRecompileSurvivesAFlush) {
   m.LoadCode(0x8C000300, {AddImm(1, 0)});
   m.RunBlockAt(0x8C000300);
   const uint32_t pc = 0x8C000200;  // multi-access: the self-check prologue only
+  // Handler calls make the rewritten block long enough to cover the prologue.
+  RunThroughHandlers(m.cpu, {AddImm(1, 1)});
   m.LoadCode(pc, {AddImm(1, 1), AddImm(1, 1)});
   m.cpu->r[1] = 0;
   m.RunBlockAt(pc);

@@ -18,6 +18,10 @@
 //   frameCount, irqPending      instruction and 2,000 per slice; the
 //                               recompiler counts the descriptors' cycles
 //                               and ticks between blocks
+//   jumpTarget, delayTarget     each engine's own word for a delayed
+//                               branch's target across its slot: the
+//                               interpreter keeps it in delayTarget, the
+//                               translated branches in jumpTarget
 //
 // Everything else of the CPU is compared, and all 16 MB of system RAM.
 //
@@ -46,7 +50,7 @@ constexpr uint16_t kSleep = 0x001B;
 struct TCpuState {
   uint32_t r[16], rBank[8], fr[16], xf[16];
   uint32_t gbr, sr, ssr, spc, sgr, vbr, pr, dbr, macl, mach, fpul, fpscr;
-  uint32_t gprBank, fprBank, t, jumpTarget, delayTarget, mxcsrImage, stopCode;
+  uint32_t gprBank, fprBank, t, mxcsrImage, stopCode;
   uint32_t delayPending;
   std::vector<uint8_t> ram;
 };
@@ -72,8 +76,6 @@ TCpuState Snapshot(const CSh4& c) {
   s.gprBank = c.gprBank;
   s.fprBank = c.fprBank;
   s.t = c.t;
-  s.jumpTarget = c.jumpTarget;
-  s.delayTarget = c.delayTarget;
   s.mxcsrImage = c.mxcsrImage;
   s.stopCode = c.stopCode;
   s.delayPending = c.delayPending;
@@ -98,8 +100,7 @@ void ExpectSameState(const TCpuState& a, const TCpuState& b, const char* name) {
       {"macl", a.macl, b.macl},        {"mach", a.mach, b.mach},
       {"fpul", a.fpul, b.fpul},        {"fpscr", a.fpscr, b.fpscr},
       {"gprBank", a.gprBank, b.gprBank}, {"fprBank", a.fprBank, b.fprBank},
-      {"t", a.t, b.t},                 {"jumpTarget", a.jumpTarget, b.jumpTarget},
-      {"delayTarget", a.delayTarget, b.delayTarget},
+      {"t", a.t, b.t},
       {"mxcsrImage", a.mxcsrImage, b.mxcsrImage},
       {"stopCode", a.stopCode, b.stopCode},
       {"delayPending", a.delayPending, b.delayPending},

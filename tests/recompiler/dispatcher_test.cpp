@@ -457,6 +457,7 @@ TEST(Dispatcher, EveryCallFromGeneratedCodeReachesAnAlignedStack) {
   g_recompiler.BuildDispatcher(probes);
   // Every instruction handler is the probe (it moves pc on, no more).
   for (Sh4Handler& h : m.cpu->handlers) h = &EspProbeHandler;
+  RunThroughHandlers(m.cpu, {0x7101});
 
   // The dispatcher: the compile of a miss (a profiler block: the handler is
   // called from inside the profiling prologue's call of the body), the

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
@@ -50,6 +51,18 @@ class CRecompilerMachine : public CGuestMachine {
     return frames;
   }
 };
+
+// Makes the instruction kinds of `opcodes` run through their interpreter
+// handlers again (a branch through its handler, which ends the block), for
+// tests that watch the handlers or a one-turn exit.  Init restores the table.
+inline void RunThroughHandlers(const CSh4* cpu, std::initializer_list<uint16_t> opcodes) {
+  for (uint16_t op : opcodes) {
+    const int slot = cpu->decodeTable[op];
+    g_recompiler.translators[slot] = CRecompiler::IsBranchSlot(slot)
+                                         ? &CRecompiler::EmitBranchThroughHandler
+                                         : &CRecompiler::EmitHandlerFallback;
+  }
+}
 
 // The host registers the integer cache hands out, in its order.
 const int kCacheRegs[6] = {E_X86_ECX, E_X86_EDX, E_X86_EBX, E_X86_EBP, E_X86_ESI, E_X86_EDI};
