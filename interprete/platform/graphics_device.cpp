@@ -83,6 +83,7 @@ bool CDeviceVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data,
   m_locked = true;
   m_lockOffset = offset;
   m_lockSize = size;
+  m_lockFlags = flags;
   *data = m_bytes.data() + offset;
   return true;
 }

@@ -217,6 +217,8 @@ class CDeviceVertexBuffer {
   bool Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
   bool Unlock();
   bool Locked() const { return m_locked; }
+  // The flags of the last lock.
+  uint32_t LockFlags() const { return m_lockFlags; }
   const uint8_t* Bytes() const { return m_bytes.data(); }
 
  protected:
@@ -233,6 +235,7 @@ class CDeviceVertexBuffer {
   bool m_locked = false;
   uint32_t m_lockOffset = 0;
   uint32_t m_lockSize = 0;
+  uint32_t m_lockFlags = 0;
 };
 
 // A texture with one level of texels (more levels only as the device's own
