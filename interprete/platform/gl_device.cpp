@@ -397,8 +397,10 @@ TDeviceCaps CGlDevice::GetDeviceCaps() const {
   return caps;
 }
 
-CDeviceVertexBuffer* CGlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage,
-                                                   uint32_t fvf, TPool pool) {
+// Usage, layout and pool only tune a driver's placement; here every buffer
+// is the same.
+CDeviceVertexBuffer* CGlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t /*usage*/,
+                                                   uint32_t /*fvf*/, TPool /*pool*/) {
   if (bytes == 0 || bytes > 0x10000000 || !ContextCurrent()) return nullptr;
   CGlVertexBuffer* buffer = new CGlVertexBuffer(this, bytes);
   Adopt(buffer);
@@ -407,7 +409,7 @@ CDeviceVertexBuffer* CGlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usag
 
 CDeviceTexture* CGlDevice::CreateTexture(uint32_t width, uint32_t height,
                                          uint32_t levels, uint32_t usage,
-                                         TTextureFormat format, TPool pool) {
+                                         TTextureFormat format, TPool /*pool*/) {
   TGlFormat gl;
   const bool mipmaps = (usage & kUsageAutoGenMipmap) != 0;
   if (!GlTextureFormat(format, &gl) || !ContextCurrent()) return nullptr;

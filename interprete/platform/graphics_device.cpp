@@ -115,7 +115,7 @@ uint32_t CDeviceTexture::BytesPerTexel() const {
 }
 
 bool CDeviceTexture::LockRect(uint32_t level, TLockedRect* locked,
-                              const TRect* rect, uint32_t flags) {
+                              const TRect* rect, uint32_t /*flags*/) {
   if (level != 0 || !locked || m_locked) return false;
   TRect r = {0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height)};
   if (rect) {
