@@ -13,9 +13,11 @@
 #include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "shell/main_window.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
@@ -197,6 +199,15 @@ void FrontEndInit() {
   if (g_started) return;
   g_started = 1;
 
+  // The render device on the main window's context; a machine without one
+  // still runs (its renderer raises its interrupts without drawing).
+  g_renderDevice = new CRenderDevice;
+  TPresentWindow window;
+  window.window = g_hWnd;
+  window.glContext = g_glContext;
+  window.pictureFramebuffer = PictureTargetFramebuffer();
+  g_renderDevice->Create(kScreenWidth, kScreenHeight, window);
+
   // The CPU object.  Generated code exchanges its register banks 16 bytes at
   // a time, so the object must be 16-byte aligned.
   static_assert(alignof(CSh4) >= 16, "the CPU object is 16-byte aligned");
@@ -274,6 +285,7 @@ void FrontEndInit() {
 }
 
 void ResetBootForTests() {
+  DestroyRenderDevice();
   delete g_sh4;
   g_sh4 = nullptr;
   g_cpuPort = nullptr;

@@ -76,7 +76,8 @@ struct TBootReport {
 
 extern TBootReport g_bootReport;
 
-// Tests only: forgets a finished boot (deletes the CPU object, clears
+// Tests only: forgets a finished boot (destroys the render device, deletes
+// the CPU object, clears
 // g_started, g_biosHle and the report) so that the next FrontEndInit boots
 // again.  The guest memories of MemoryMap::Init stay as they are.
 void ResetBootForTests();

@@ -16,6 +16,7 @@
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
+#include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
@@ -103,13 +104,12 @@ void AskToClose() {
 }
 
 // The teardown, in an order that does not depend on static destructors: the
-// emulated machine, then ImGui, the OpenGL objects, the context, the window,
-// and SDL last.
+// render device (while its context exists), the emulated machine, then
+// ImGui, the OpenGL objects, the context, the window, and SDL last.
 void Teardown() {
   g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
-  // The render device is freed here, before the window it draws into, once
-  // the renderer exists.
+  DestroyRenderDevice();
   delete g_sh4;
   g_sh4 = nullptr;
   DestroyMainWindow();

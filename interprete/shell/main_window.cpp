@@ -395,6 +395,9 @@ void DispatchCommand(int command) {
       // The CPU's reset loads the guest's rounding mode; the host's code
       // (ImGui, OpenGL) runs in its own.
       RestoreHostFpState();
+      // The picture turns black now, not at the next frame, which would
+      // paint over a picture the renderer presented meanwhile.
+      PaintPictureArea();
       if (!wasStarted && g_started) PrintBootSummary();
       break;
     }
