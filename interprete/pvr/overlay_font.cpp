@@ -1,7 +1,5 @@
 #include "pvr/overlay_font.h"
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/glyph_rasterizer.h"
+#include "platform/host_clock.h"
 #include "sh4/sh4.h"
 
 float g_renderRate = 0.0f;
@@ -16,8 +15,6 @@ uint32_t g_renderRateCount = 0;
 uint32_t g_renderRateTime = 0;
 
 namespace {
-
-uint32_t SdlMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
 // The font's size in points becomes pixels at the usual 96 dots per inch.
 constexpr int kDotsPerInch = 96;
@@ -39,7 +36,7 @@ static_assert(sizeof(TFontVertex) == 28, "layout 0x144");
 
 }  // namespace
 
-uint32_t (*g_rateClock)() = SdlMilliseconds;
+uint32_t (*g_rateClock)() = HostMilliseconds;
 
 COverlayFont::COverlayFont(const char* face, uint32_t height, uint32_t flags)
     : m_height(height), m_flags(flags) {
