@@ -261,7 +261,8 @@ TEST_P(BootTable, LoadsAndStarts) {
             0);
 
   if (c.warnsImage) {
-    EXPECT_THAT(err, HasSubstr("disc images are not supported yet"));
+    // x.iso does not exist: the boot goes on in empty RAM and says why.
+    EXPECT_THAT(err, HasSubstr("x.iso: not a readable ISO 9660 image"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   } else {
     EXPECT_EQ(err, "");

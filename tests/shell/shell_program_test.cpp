@@ -229,12 +229,12 @@ TEST_F(ProgramRunTest, SecondArgumentIsTakenWhole) {
   EXPECT_THAT(run.out(), HasSubstr("my game.bin: 16 bytes"));
 }
 
-// Disc images cannot be read yet: the boot goes on in empty memory and says so.
+// An image that cannot be read: the boot goes on in empty memory and says so.
 TEST_F(ProgramRunTest, ImageBootsWithWarning) {
   CRun run({"-file x.iso"}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3"}});
   ASSERT_TRUE(run.started());
   EXPECT_EQ(run.Wait(), 0) << run.err();
-  EXPECT_THAT(run.err(), HasSubstr("disc images are not supported yet"));
+  EXPECT_THAT(run.err(), HasSubstr("x.iso: not a readable ISO 9660 image"));
   EXPECT_THAT(run.out(), HasSubstr("start PC 0x8C010000"));
 }
 
