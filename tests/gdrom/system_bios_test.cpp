@@ -125,7 +125,7 @@ TEST_F(SystemBiosTest, FlashReads) {
       {0xFFFFFF00, kBuffer, 0x200, kFailed},  // the sum wraps in 32 bits
       {0x100, kBuffer, 0xFFFFFFFF, kFailed},
       {0, kRamTail, 8, kFailed},              // runs past the end of RAM
-      {0, 0x8D000000, 4, 4},                  // a RAM mirror is RAM, but ...
+      {0, 0x8D100000, 4, 4},                  // a RAM mirror is RAM, but ...
       {0, 0x0C000000 - 4, 8, kFailed},        // ... not what lies before it
   };
   for (const auto& c : cases) {
