@@ -15,3 +15,6 @@ guest_program(int_branch sh4/int_branch.c sh4/int_branch.S)
 guest_program(bench_checksum sh4/bench_checksum.c)
 guest_program(bench_sort sh4/bench_sort.c)
 guest_program(bench_empty sh4/bench_empty.c)
+# System-call vectors of programs started without the system ROM (emulator
+# only; both engines).
+guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
