@@ -282,3 +282,48 @@ TEST_F(SystemBiosTest, WritesDropCompiledCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// SetPC runs a system call only while a delayed branch completes, with the
+// emulation on, for a pc inside the range.
+TEST(SystemBiosEntry, SetPcRunsTheCallOnlyForADelayedBranch) {
+  CGuestMachine machine;
+  CSh4* cpu = machine.cpu;
+  const struct {
+    uint8_t hle, delay;
+    uint32_t target, pc;
+  } cases[] = {{1, 1, 0x8C0000B0, 0x8C012340}, {1, 0, 0x8C0000B0, 0x8C0000B0},
+               {0, 1, 0x8C0000B0, 0x8C0000B0}, {1, 1, 0x8C000100, 0x8C000100},
+               {1, 1, 0x8BFFFFFE, 0x8BFFFFFE}, {1, 1, 0x8C000004, 0x8C000004}};
+  for (const auto& c : cases) {
+    g_biosHle = c.hle;
+    cpu->delayPending = c.delay;
+    cpu->pr = 0x8C012340;
+    cpu->r[7] = 3;
+    cpu->SetPC(c.target);
+    EXPECT_EQ(cpu->pc, c.pc) << std::hex << c.target << " hle " << int(c.hle) << " delay "
+                             << int(c.delay);
+  }
+  g_biosHle = 0;
+  cpu->delayPending = 0;
+}
+
+// A BRA to a vector: the slot runs, then the call, then the caller's code.
+TEST(SystemBiosEntry, BranchToAVectorUnderTheInterpreter) {
+  CGuestMachine machine;
+  CSh4* cpu = machine.cpu;
+  // 0x8C001000: bra 0x8C0000B0 (disp = (0xB0 - 0x1004) / 2); mov #3, r7
+  machine.LoadCode(0x8C001000, {static_cast<uint16_t>(0xA000 | ((0xB0 - 0x1004) / 2 & 0xFFF)), 0xE703});
+  cpu->pc = 0x8C001000;
+  cpu->pr = 0x8C001234;
+  g_biosHle = 1;
+  cpu->ExecuteOne();
+  cpu->DebugStep();
+  g_biosHle = 0;
+  EXPECT_EQ(cpu->pc, 0x8C001234u);
+  EXPECT_EQ(cpu->r[0], 0x8C000068u);
+  EXPECT_EQ(cpu->delayPending, 0);
+}
+
+}  // namespace
