@@ -2,7 +2,8 @@
 // in the code buffer, with its prologues, its translated code and its exits.
 //
 // Layout of a block, in buffer order: the 32-byte header (node address);
-// the self-check prologue (entry pc, first and last halfword); the profiling prologue (E_BLOCK_PROFILER only);
+// the system-call prologue (only while system calls are emulated); the
+// self-check prologue (entry pc, first and last halfword); the profiling prologue (E_BLOCK_PROFILER only);
 // for a loop region with loop pointers, the loop path (pointer checks, the
 // region, its fall-through exit, common exit and exit stubs); the normal
 // path (the region, its fall-through exit, its common exit RET, its exit
@@ -16,6 +17,7 @@
 // the cache and write the new block over this very prologue.
 #include <cstdio>
 
+#include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
 #include "platform/debug_log.h"
 #include "platform/message_box.h"
@@ -44,6 +46,7 @@ enum : uint32_t {
   E_LABEL_COUNT = 3,       // profiler: still a profiler block
   E_LABEL_RUN = 4,         // profiler: counted, run the body
   E_LABEL_NO_HANDLER = 5,  // profiler: no region handler was called
+  E_LABEL_NO_SYSTEM_CALL = 6,  // system call: pc outside the call range, or kept
 };
 
 
@@ -53,8 +56,10 @@ uint8_t* CRecompiler::CompileBlock(TBlockKind kind) {
   CRegCache* const keptIntCache = intCache;
   CFpRegCache* const keptFpCache = fpCache;
   FlushCodeCacheIfFull();
-  // The system-call emulation of blocks entered in 0x8C000000-0x8C0000FF
-  // (g_biosHle) comes with the system ROM call emulation.
+  // A pc in the call range is a system call: it runs now, and the block is
+  // compiled where it left pc (normally the caller's return address), so
+  // the call's own address never gets a block of its own.
+  if (g_biosHle && IsBiosCallPc(sh4->pc)) SystemBIOS::Call(sh4->pc);
   if (kind == E_BLOCK_PROFILER && (sh4->pc & kBlockMapMask) <= kProfilerFloor)
     kind = E_BLOCK_MULTI_ACCESS;
 
@@ -113,6 +118,7 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   node->endHalfword = SelfCheckHalfword(region->endPc);
 
   labelMap.clear();
+  if (g_biosHle) EmitSystemCallPrologue();
   EmitSelfCheckPrologue(node);
   if (kind == E_BLOCK_PROFILER) EmitProfilingPrologue();
 
@@ -159,6 +165,27 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   // this once without being entered.
   if (!(pc & 1)) SetBlock(pc, code);
   return code;
+}
+
+// A block entered with pc in the call range (a block of that address, or of
+// a mirror sharing its slot): the system call runs first.  When it moved pc
+// the block returns to the dispatcher; when it kept pc (the reset return
+// address, or PR pointing at the call itself) the code here runs, as the
+// interpreter runs it -- returning would find this block again forever.
+// EAX, the block's address, is kept for the prologues after this one.
+void CRecompiler::EmitSystemCallPrologue() {
+  MovRegMem(1, E_X86_ECX, kModeAbsolute, Address(&sh4->pc));
+  CmpRegImm(1, E_X86_ECX, kBiosCallFirst);
+  JccToLabel(E_CC_B, E_LABEL_NO_SYSTEM_CALL);
+  CmpRegImm(1, E_X86_ECX, kBiosCallEnd);
+  JccToLabel(E_CC_AE, E_LABEL_NO_SYSTEM_CALL);
+  PushReg(E_X86_EAX);
+  CallAbs(reinterpret_cast<uint32_t>(&SystemBIOS::Call));
+  TestRegReg(1, E_X86_EAX, E_X86_EAX);
+  PopReg(E_X86_EAX);
+  JccToLabel(E_CC_E, E_LABEL_NO_SYSTEM_CALL);
+  Ret();
+  DefineLabel(E_LABEL_NO_SYSTEM_CALL);
 }
 
 // Every address outside the ROM area shares its block-map slot with the

@@ -171,6 +171,11 @@ class CRecompiler : public CX86Emitter {
   // Rounds codeSize up to a multiple of 16 (the next block's start).
   void AlignCodeSize();
 
+  // Removes the blocks of the count / 2 halfword slots of system RAM from
+  // `address` on, before a device writes guest memory there; the slots stop
+  // at the end of the block map.  Nothing for a count below 2.
+  void InvalidateCodeRange(uint32_t address, uint32_t count);
+
   // The block map.
   static uint32_t BlockMapIndex(uint32_t pc);
   // The code of the block compiled for pc, or null.
@@ -365,6 +370,7 @@ class CRecompiler : public CX86Emitter {
  private:
   // One attempt of CompileBlock; null when the buffer overran.
   uint8_t* CompileBlockOnce(TBlockKind kind);
+  void EmitSystemCallPrologue();
   void EmitSelfCheckPrologue(const TBlockNode* node);
   void EmitProfilingPrologue();
   void EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t normalPathKey);

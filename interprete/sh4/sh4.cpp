@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gdrom/system_bios.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4_handlers.h"
 #include "sh4/sh4_tmu.h"
@@ -51,7 +52,12 @@ void CSh4::Reset() {
 
 void CSh4::Shutdown() { initialised = 0; }
 
-void CSh4::SetPC(uint32_t address) { pc = address; }
+// A jump into the call range while a delayed branch completes is a system
+// call when the program runs without the system ROM.
+void CSh4::SetPC(uint32_t address) {
+  pc = address;
+  if (delayPending && g_biosHle && IsBiosCallPc(address)) SystemBIOS::Call(address);
+}
 
 void CSh4::UpdateSR() {
   uint32_t old = gprBank;

@@ -9,6 +9,7 @@
 // between.
 #include <string>
 
+#include "gdrom/system_bios.h"
 #include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -64,6 +65,9 @@ inline bool ExecuteInstruction(CSh4* cpu) {
 uint32_t CompleteDelayedBranch(CSh4* cpu) {
   if (!ExecuteInstruction(cpu)) return cpu->stopCode;
   cpu->pc = cpu->delayTarget;
+  // A branch into the call range: the system call runs in place of the code
+  // there (which it normally leaves for PR).
+  if (cpu->delayPending && g_biosHle && IsBiosCallPc(cpu->pc)) SystemBIOS::Call(cpu->pc);
   cpu->delayPending = 0;
   return cpu->stopCode;
 }

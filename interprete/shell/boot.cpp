@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "gdrom/drive_file.h"
+#include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
@@ -107,6 +109,31 @@ void LoadProgramFile(const std::string& name, uint8_t* load) {
 
   g_bootReport.loadedBytes = static_cast<uint32_t>(loaded);
   g_bootReport.headerSkipped = header;
+}
+
+// An image boot: "1ST_READ.BIN" of the image's root at the load area.  An
+// image that does not mount, or lacks the file, boots into empty RAM with
+// one line saying why; a file that does not fit in RAM is refused.
+void LoadImageProgram(const char* image, uint8_t* load) {
+  g_bootReport.kind = E_BOOT_DISC_IMAGE;
+  g_bootReport.source = image;
+  const char* problem = nullptr;
+  CDrive::TIsoFile file;
+  if (g_driveFile.Open(image) != 0) {
+    problem = "not a readable ISO 9660 image";
+  } else if (g_driveFile.OpenFile(kImageProgramName, &file) != 0) {
+    problem = "no 1ST_READ.BIN in the image's root";
+  } else if (file.size > kMaxProgramSize) {
+    BootFatal("%s doesn't fit in memory", image);
+  } else {
+    const int64_t n = g_driveFile.ReadFile(&file, load, file.size);
+    if (n < 0) problem = "1ST_READ.BIN cannot be read";
+    else g_bootReport.loadedBytes = static_cast<uint32_t>(n);
+  }
+  if (problem) {
+    fprintf(stderr, "warning: %s: %s; RAM stays empty\n", image, problem);
+    fflush(stderr);
+  }
 }
 
 // "IP.BIN" of the working directory: up to 0x8000 bytes at 0x8C008000.
@@ -229,16 +256,11 @@ void FrontEndInit() {
   char value[kOptionValueSize];
 
   if (TakeOption("file", value) > 0) {
+    // The image source; a program-file boot keeps it closed, a drive
+    // without a disc, until the physical drive "h:" can be opened.
+    g_drive = &g_driveFile;
     if (strcmp(PathExtension(value), ".iso") == 0) {
-      // The image-file source is not built yet: the image cannot be mounted,
-      // which boots as an image without "1ST_READ.BIN" does, with zero RAM.
-      fprintf(stderr,
-              "warning: %s: disc images are not supported yet; RAM stays "
-              "empty\n",
-              value);
-      fflush(stderr);
-      g_bootReport.kind = E_BOOT_DISC_IMAGE;
-      g_bootReport.source = value;
+      LoadImageProgram(value, load);
     } else {
       programFile = value;
     }
@@ -293,4 +315,7 @@ void ResetBootForTests() {
   g_started = 0;
   g_biosHle = 0;
   g_bootReport = TBootReport();
+  g_driveFile.Close();
+  g_drive = nullptr;
+  SystemBIOS::ResetForTests();
 }

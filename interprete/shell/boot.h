@@ -21,6 +21,8 @@ constexpr uint32_t kIpBinSize = 0x8000;
 constexpr uint32_t kIpBinStart = 0x8C008300;
 // Main RAM from the load address to its end: the largest program.
 constexpr uint32_t kMaxProgramSize = 0x8D000000 - kLoadAddress;  // 16,711,680
+// The program an image boot loads from the image's root directory.
+constexpr const char* kImageProgramName = "1ST_READ.BIN";
 // A program file whose first two words are both this marker starts with a
 // header of kProgramHeaderSize bytes that is not loaded.
 constexpr uint32_t kProgramHeaderMarker = 0xDEADDEAD;
@@ -60,14 +62,14 @@ void FrontEndInit();
 enum TBootKind {
   E_BOOT_NONE,          // not booted
   E_BOOT_PROGRAM_FILE,  // a raw program file at 0x8C010000
-  E_BOOT_DISC_IMAGE,    // an ".iso" image (not mountable yet: RAM stays zero)
+  E_BOOT_DISC_IMAGE,    // an ".iso" image: its "1ST_READ.BIN" at 0x8C010000
   E_BOOT_DRIVE,         // the system ROM, with a physical drive as disc source
 };
 
 struct TBootReport {
   TBootKind kind = E_BOOT_NONE;
   std::string source;        // the file name, or the drive name
-  uint32_t loadedBytes = 0;  // bytes of the program placed at 0x8C010000
+  uint32_t loadedBytes = 0;  // bytes of the program (or 1ST_READ.BIN) at 0x8C010000
   bool headerSkipped = false;
   bool ipBinLoaded = false;
   uint32_t ipBinBytes = 0;
@@ -77,7 +79,8 @@ struct TBootReport {
 extern TBootReport g_bootReport;
 
 // Tests only: forgets a finished boot (destroys the render device, deletes
-// the CPU object, clears
-// g_started, g_biosHle and the report) so that the next FrontEndInit boots
-// again.  The guest memories of MemoryMap::Init stay as they are.
+// the CPU object, clears g_started, g_biosHle and the report, closes the
+// image source and empties the system calls' request list) so that the next
+// FrontEndInit boots again.  The guest memories of MemoryMap::Init stay as
+// they are.
 void ResetBootForTests();

@@ -80,7 +80,10 @@ void PrintBootSummary() {
     printf(": %u bytes at 0x%08X", r.loadedBytes, kLoadAddress);
     if (r.headerSkipped) printf(" (header skipped)");
   } else if (r.kind == E_BOOT_DISC_IMAGE) {
-    printf(": nothing loaded");
+    if (r.loadedBytes)
+      printf(": 1ST_READ.BIN, %u bytes at 0x%08X", r.loadedBytes, kLoadAddress);
+    else
+      printf(": nothing loaded");
   }
   if (r.ipBinLoaded) printf(", IP.BIN %u bytes at 0x%08X", r.ipBinBytes, kIpBinAddress);
   printf(", start PC 0x%08X\n", r.startPc);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "cd_rom/cd_drive.h"
+#include "gdrom/drive_file.h"
+#include "support/iso_tools.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
@@ -261,7 +264,8 @@ TEST_P(BootTable, LoadsAndStarts) {
             0);
 
   if (c.warnsImage) {
-    EXPECT_THAT(err, HasSubstr("disc images are not supported yet"));
+    // x.iso does not exist: the boot goes on in empty RAM and says why.
+    EXPECT_THAT(err, HasSubstr("x.iso: not a readable ISO 9660 image"));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   } else {
     EXPECT_EQ(err, "");
@@ -323,6 +327,60 @@ TEST_F(BootTest, SecondInitAfterEmptyBootDoesNothing) {
   FrontEndInit();
   ExpectRam(0x8C010000, TBytes(), 16384);
   EXPECT_EQ(g_sh4->pc, 0x8C010000u);
+}
+
+// --- disc images --------------------------------------------------------------
+
+// "1ST_READ.BIN" of the image's root at 0x8C010000, the image the disc.
+TEST_F(BootTest, ImageLoadsItsFirstReadBin) {
+  ASSERT_TRUE(WriteBytes("tree/1ST_READ.BIN", Pattern(5000, 21)));
+  ASSERT_TRUE(WriteBytes("tree/1ST_READ.OLD", Pattern(6000, 22)));
+  ASSERT_TRUE(BuildIsoImage("tree", "t.iso"));
+  SetCommandLine("-file t.iso", nullptr);
+  ::testing::internal::CaptureStderr();
+  FrontEndInit();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ExpectRam(0x8C010000, Pattern(5000, 21), 4096);
+  EXPECT_EQ(g_bootReport.kind, E_BOOT_DISC_IMAGE);
+  EXPECT_EQ(g_bootReport.loadedBytes, 5000u);
+  EXPECT_EQ(g_sh4->pc, 0x8C010000u);
+  EXPECT_EQ(g_biosHle, 1);
+  ASSERT_EQ(g_drive, &g_driveFile);
+  uint32_t toc[CDrive::kTocWords];
+  EXPECT_EQ(g_drive->ReadTOC(toc), 0);
+  EXPECT_EQ(toc[0], 0x40000096u);
+}
+
+// Images that boot into empty RAM, each with one line saying why.
+TEST_F(BootTest, ImageWithoutProgramBootsEmpty) {
+  ASSERT_TRUE(WriteBytes("tree/OTHER.BIN", Pattern(100, 1)));
+  ASSERT_TRUE(BuildIsoImage("tree", "none.iso"));
+  ASSERT_TRUE(WriteFile("zeros.iso", TBytes(40 * 2048, 0)));
+  const struct {
+    const char* image;
+    const char* line;
+  } cases[] = {{"none.iso", "warning: none.iso: no 1ST_READ.BIN in the image's root; RAM stays empty\n"},
+               {"zeros.iso", "warning: zeros.iso: not a readable ISO 9660 image; RAM stays empty\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    ResetBootForTests();
+    const std::string arg = std::string("-file ") + c.image;
+    SetCommandLine(arg.c_str(), nullptr);
+    ::testing::internal::CaptureStderr();
+    FrontEndInit();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    ExpectRam(0x8C010000, TBytes(), 4096);
+    EXPECT_EQ(g_sh4->pc, 0x8C010000u);
+  }
+}
+
+// A program-file boot has the image source as its disc, closed: no disc.
+TEST_F(BootTest, ProgramFileBootHasNoDisc) {
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  ASSERT_EQ(g_drive, &g_driveFile);
+  uint32_t toc[CDrive::kTocWords];
+  EXPECT_EQ(g_drive->ReadTOC(toc), -1);
 }
 
 // --- the size bound ---------------------------------------------------------

@@ -23,6 +23,9 @@
 
 #include "boot_fixtures.h"
 #include "program_run.h"
+#include "support/iso_tools.h"
+
+extern char** environ;
 
 using namespace boot_test;
 using ::testing::ElementsAre;
@@ -111,13 +114,45 @@ TEST_F(ProgramRunTest, SecondArgumentIsTakenWhole) {
   EXPECT_THAT(run.out(), HasSubstr("my game.bin: 16 bytes"));
 }
 
-// Disc images cannot be read yet: the boot goes on in empty memory and says so.
+// An image that cannot be read: the boot goes on in empty memory and says so.
 TEST_F(ProgramRunTest, ImageBootsWithWarning) {
   CRun run({"-file x.iso"}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3"}});
   ASSERT_TRUE(run.started());
   EXPECT_EQ(run.Wait(), 0) << run.err();
-  EXPECT_THAT(run.err(), HasSubstr("disc images are not supported yet"));
+  EXPECT_THAT(run.err(), HasSubstr("x.iso: not a readable ISO 9660 image"));
   EXPECT_THAT(run.out(), HasSubstr("start PC 0x8C010000"));
+}
+
+// The demo program as "1ST_READ.BIN" of an image runs as it does from a
+// program file, and leaves its results in the saved flash.
+TEST_F(ProgramRunTest, ImageRunsItsFirstReadBin) {
+  ASSERT_TRUE(WriteBytes("tree/1ST_READ.BIN", ReadFile(kDemoPath)));
+  ASSERT_TRUE(WriteBytes("tree/OTHER.TXT", Pattern(5000, 3)));
+  ASSERT_TRUE(BuildIsoImage("tree", "t.iso", {"-R"}));
+  CRun run({"-file", "t.iso"}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_EQ(run.err(), "");
+  EXPECT_THAT(run.out(), HasSubstr("booted disc image t.iso: 1ST_READ.BIN, " +
+                                   std::to_string(ReadFile(kDemoPath).size()) +
+                                   " bytes at 0x8C010000, start PC 0x8C010000"));
+  const TBytes flash = ReadFile("dc_flash.bin");
+  ASSERT_EQ(flash.size(), 0x20000u);
+  const TBytes expected = {0x20, 0xB5, 0x00, 0x00, 0x0D, 0xF0, 0x0D, 0x60};
+  EXPECT_EQ(TBytes(flash.begin(), flash.begin() + 8), expected);
+}
+
+// A "1ST_READ.BIN" that does not fit in RAM from 0x8C010000 is refused as a
+// program file is; one that just fits is not.
+TEST_F(ProgramRunTest, OversizedFirstReadBinIsFatal) {
+  std::filesystem::create_directory("tree");
+  ASSERT_TRUE(WriteSparseFile("tree/1ST_READ.BIN", 16711680 + 1, Pattern(4, 1), 0));
+  ASSERT_TRUE(BuildIsoImage("tree", "big.iso"));
+  CRun run({"-file big.iso"}, {{"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 255);
+  EXPECT_THAT(run.err(), HasSubstr("ERROR: big.iso doesn't fit in memory\n"));
+  EXPECT_FALSE(std::filesystem::exists("dc_flash.bin"));
 }
 
 TEST_F(ProgramRunTest, WindowThatCannotBeCreatedEndsWithStatus255) {
