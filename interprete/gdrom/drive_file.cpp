@@ -3,11 +3,9 @@
 
 #include "gdrom/drive_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
+
+#include "platform/host_files.h"
 
 CDriveFile g_driveFile;
 
@@ -15,27 +13,6 @@ namespace {
 
 // The image size is a 32-bit field.
 constexpr uint64_t kLargestImage = 0xFFFFFFFFull;
-
-// Opens a regular file for reading.  O_NONBLOCK keeps a FIFO from blocking
-// the open itself; anything but a regular file is refused.
-FILE* OpenRegularImage(const char* path, uint64_t* size) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-    close(fd);
-    return nullptr;
-  }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (!f) {
-    close(fd);
-    return nullptr;
-  }
-  *size = static_cast<uint64_t>(st.st_size);
-  return f;
-}
 
 void PutBigEndian24(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 16);
@@ -54,10 +31,11 @@ CDriveFile::~CDriveFile() {
 
 int CDriveFile::Open(const char* path) {
   BeginOpen();
-  uint64_t size = 0;
-  image = OpenRegularImage(path, &size);
+  long long size = 0;
+  int error = 0;
+  image = OpenRegularFile(path, &size, &error);
   int result = 1;
-  if (image && size <= kLargestImage) {
+  if (image && static_cast<uint64_t>(size) <= kLargestImage) {
     imageSize = static_cast<uint32_t>(size);
     result = Mount();
   }
