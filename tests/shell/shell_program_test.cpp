@@ -68,8 +68,13 @@ TEST_F(ProgramRunTest, InitThenQuitSavesFlashCardAndConfiguration) {
   EXPECT_EQ(run.Wait(), 0) << run.err();
   EXPECT_THAT(run.out(), HasSubstr("booted program file demo.bin"));
   EXPECT_THAT(run.out(), HasSubstr("start PC 0x8C008300"));
-  EXPECT_THAT(Files(), ElementsAre("IP.BIN", "dc_flash.bin", "demo.bin",
-                                   "tolvena.cfg", "vms.bin"));
+  std::vector<std::string> files = Files();
+#ifdef TOLVENA_DEBUG_LOG
+  // A build with the debug log on writes its log file as well.
+  files.erase(std::remove(files.begin(), files.end(), "kk2.txt"), files.end());
+#endif
+  EXPECT_THAT(files, ElementsAre("IP.BIN", "dc_flash.bin", "demo.bin",
+                                 "tolvena.cfg", "vms.bin"));
   EXPECT_EQ(ReadFile("dc_flash.bin"), flash);
   EXPECT_EQ(ReadFile("vms.bin"), card);
   EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
