@@ -16,6 +16,7 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "memory/memory_map.h"
 #include "platform/debug_log.h"
 #include "pvr/batched/ta_parser.h"
 #include "pvr/render_device.h"
@@ -152,6 +153,9 @@ TEST_F(TaParser, StreamsRaiseTheListEndInterrupts) {
        0x15, 0, 0},
       // No list open: nothing to end.
       {"end with no list", 0x11111, {EndOfList(), EndOfList()}, 0, 0, 0, 0},
+      // After an end of list, vertices before the next header are ignored.
+      {"vertex after end", 0x11111, {Header(0), Vertex(1, true), EndOfList(), Vertex(2, true)},
+       Bit(E_ASIC_OPAQUE_LIST_END), 1u << 0, 0, 3},
       {"end after end", 0x11111, {Header(0), EndOfList(), EndOfList()},
        Bit(E_ASIC_OPAQUE_LIST_END), 1u << 0, 0, 0},
       // Types 5-7 have no list: headers and vertices ignored, no
@@ -482,6 +486,32 @@ TEST_F(TaParser, EndFrameRecyclesUnusedKeys) {
     EXPECT_EQ(v[k].offset, 0u) << k;
   }
   EXPECT_EQ(g_taVertexCount, vertices);  // sprites do not count
+}
+
+// The machine build resets the input and gives the list-set controls to
+// the tile accelerator; the guest's register writes then act.
+TEST_F(TaParser, MachineBuildTakesTheListControls) {
+  CScratchDir dir("ta_parser_test");
+  ASSERT_TRUE(dir.ok());
+  Feed({Header(0), Vertex(1)});
+  EXPECT_EQ(g_taListSetOpen, 1);
+  HWRegisters::UnregisterDevice(kSoftReset, kSoftReset);
+  HWRegisters::UnregisterDevice(kTaListInit, kTaListInit);
+  HWRegisters::UnregisterDevice(kTaListCont, kTaListCont);
+  ASSERT_EQ(MemoryMap::Init(), 0);
+  EXPECT_EQ(g_taListSetOpen, 0);
+  EXPECT_EQ(g_taVertexCount, 0u);
+  EXPECT_EQ(g_taListType, -1);
+  for (uint32_t r : {kSoftReset, kTaListInit, kTaListCont})
+    EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
+  HWRegisters::WriteLong(0xA0000000 | kTaListInit, 0x80000000);
+  EXPECT_EQ(g_taListSetOpen, 1);
+  HWRegisters::WriteLong(0xA0000000 | kSoftReset, 1);
+  EXPECT_EQ(g_taListSetOpen, 0);
+  HWRegisters::WriteLong(0xA0000000 | kTaListCont, 0);
+  EXPECT_EQ(g_taListSetOpen, 1);
+  // TA_LIST_INIT still reads 0.
+  EXPECT_EQ(HWRegisters::ReadDword(0xA0000000 | kTaListInit), 0u);
 }
 
 // AddVertex: pixel centres (x, y - 0.5), rhw = g_maxVertexW * z, depth
