@@ -29,7 +29,9 @@ using TBlock = std::array<uint32_t, 8>;
 
 constexpr uint32_t kSoftReset = 0x5F8008;
 constexpr uint32_t kTaOlBase = 0x5F8124;
+constexpr uint32_t kTaIspBase = 0x5F8128;
 constexpr uint32_t kTaOlPointer = 0x5F8134;
+constexpr uint32_t kTaIspPointer = 0x5F8138;
 constexpr uint32_t kTaAllocCtrl = 0x5F8140;
 constexpr uint32_t kTaListInit = 0x5F8144;
 constexpr uint32_t kTaListCont = 0x5F8160;
@@ -308,6 +310,19 @@ TEST_F(TaParser, HeaderCountMovesTheObjectListPointer) {
   // A continuation of a closed set opens a new one.
   Feed({{kSoftReset, 1}, {kTaListCont, 0}, Header(0), Header(0)});
   EXPECT_EQ(pointer(), base - 16);
+}
+
+// 0x5F8138 reads its base plus 32 per vertex parameter since the set
+// opened (a 64-byte vertex once, sprites not at all).
+TEST_F(TaParser, VertexCountMovesTheParameterPointer) {
+  const uint32_t base = 0x00100000;
+  HWRegisters::WriteLong(0xA0000000 | kTaIspBase, base);
+  auto pointer = [] { return HWRegisters::ReadDword(0xA0000000 | kTaIspPointer); };
+  Feed({Header(0), Vertex(1), Vertex(2, true), Header(0, 0x18), FirstHalf(3), SecondHalf(),
+        Sprite(0), FirstHalf(4), SecondHalf()});
+  EXPECT_EQ(pointer(), base + 32 * 3);
+  Feed({{kTaListInit, 0x80000000}});
+  EXPECT_EQ(pointer(), base);
 }
 
 // The header's bits choose the vertex handler; list types 1 and 3 take the
