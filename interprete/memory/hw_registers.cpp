@@ -8,6 +8,7 @@
 #include "memory/host_bytes.h"
 #include "platform/debug_log.h"
 #include "platform/message_box.h"
+#include "pvr/ta_input_state.h"
 
 uint8_t g_hwRegShadow[kHwRegSize + kHwRegPadding];
 
@@ -25,6 +26,7 @@ enum : uint32_t {
   kGdromDmaStatus = 0x5F7418,
   kPvrId = 0x5F8000,
   kPvrRevision = 0x5F8004,
+  kTaOlBase = 0x5F8124,
   kTaIspBase = 0x5F8128,
   kTaOlPointer = 0x5F8134,
   kTaIspPointer = 0x5F8138,
@@ -62,13 +64,11 @@ uint32_t ReadDwordValue(uint32_t p) {
     case kMapleDmaStart: return 0;
     case kPvrId: return 0x17FD11DB;
     case kPvrRevision: return 0x11;
-    // The tile accelerator's object-list pointer: the list base less 8 per
-    // header received.  No tile accelerator takes headers here, so it
-    // reads 0.
-    case kTaOlPointer: return 0;
-    // Its parameter pointer: the base plus 32 per vertex block received;
-    // none without the tile accelerator.
-    case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
+    // The tile accelerator's object-list and parameter pointers: their
+    // bases moved by the headers and vertex blocks received (none in a
+    // build without the tile-accelerator input).
+    case kTaOlPointer: return TaObjectListPointer(LoadHost32(Store(kTaOlBase)));
+    case kTaIspPointer: return TaParameterPointer(LoadHost32(Store(kTaIspBase)));
     case kTaListInit: return 0;
   }
   return LoadHost32(Store(p));
@@ -121,6 +121,7 @@ uint8_t* PaletteRamPointer() { return Store(kPaletteRam); }
 void Reset() {
   memset(g_hwRegShadow, 0, sizeof g_hwRegShadow);
   ResetVBlankInt();
+  TaResetInput();
 }
 
 namespace {

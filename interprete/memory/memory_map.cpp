@@ -15,6 +15,9 @@
 #include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
+#ifndef TOLVENA_STRIP_RENDERER
+#include "pvr/batched/ta_parser.h"
+#endif
 
 TPageTable g_pageTables[6];
 
@@ -252,6 +255,9 @@ int Init() {
   HWRegisters::Reset();
   RegisterAsicInterruptRegisters();
   SystemBusDma::RegisterRegisters();
+#ifndef TOLVENA_STRIP_RENDERER
+  TaRegisterRegisters();
+#endif
   TextureMemory64::Allocate();
   RealTimeClock::Reset();
 

@@ -1,0 +1,36 @@
+// The list-set controls among the system-bus registers.  Their reads stay
+// with the register block (TA_LIST_INIT reads 0).
+#include "memory/hw_registers.h"
+#include "pvr/batched/ta_parser.h"
+
+namespace {
+
+constexpr uint32_t kSoftReset = 0x5F8008;
+constexpr uint32_t kTaListInit = 0x5F8144;
+constexpr uint32_t kTaListCont = 0x5F8160;
+
+// Bit 0 resets the tile accelerator; the other bits reset other units.
+void WriteSoftReset(uint32_t, uint32_t value, uint32_t) {
+  if (value & 1) TaSoftReset();
+}
+
+void WriteListInit(uint32_t, uint32_t value, uint32_t) {
+  if (value & 0x80000000u) TaListInit();
+}
+
+void WriteListCont(uint32_t, uint32_t, uint32_t) { TaListCont(); }
+
+const HWRegisters::TDeviceCallbacks kSoftResetRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, WriteSoftReset};
+const HWRegisters::TDeviceCallbacks kListInitRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, WriteListInit};
+const HWRegisters::TDeviceCallbacks kListContRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, WriteListCont};
+
+}  // namespace
+
+void TaRegisterRegisters() {
+  HWRegisters::RegisterDevice(kSoftReset, kSoftReset, &kSoftResetRegister);
+  HWRegisters::RegisterDevice(kTaListInit, kTaListInit, &kListInitRegister);
+  HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
+}
