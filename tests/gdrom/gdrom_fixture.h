@@ -30,6 +30,7 @@ class CFakeDisc : public CDrive {
     open = true;
   }
   int ReadTOCHW(TDriveTOC* toc) override {
+    ++tocReads;
     if (!present) return -1;
     memset(toc, 0xFF, sizeof *toc);
     const uint8_t first[4] = {0x41, 0x00, 0x00, 0x96};
@@ -72,7 +73,7 @@ class CFakeDisc : public CDrive {
   bool present = true;
   bool hasSessions = false;
   TInfoSession session;
-  int reads = 0, pauses = 0, aborts = 0, lastCount = 0;
+  int reads = 0, pauses = 0, aborts = 0, lastCount = 0, tocReads = 0;
   bool lastMode2 = false;
 };
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "gdrom_fixture.h"
+#include "sh4/sh4.h"
 
 using namespace gdrom_test;
 
@@ -312,6 +314,24 @@ TEST_F(GdromSequenceTest, DirectDmaWritesOverTheWholeDestination) {
   EXPECT_TRUE(RamHolds(kRam + 0x800, disc_.Sectors(150, 2)));
   EXPECT_EQ(RamPointer(kRam)[0x7FF], 0);
   EXPECT_EQ(RamPointer(kRam)[0x1800], 0);
+}
+
+// The end of a frame polls the drive on 64 consecutive frames of every 128.
+TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
+  std::unique_ptr<CSh4> cpu(new CSh4);
+  const uint32_t savedTicks = g_frameTicks;
+  g_frameTicks = 0;
+  std::vector<uint32_t> polled;
+  for (uint32_t frame = 1; frame <= 256; ++frame) {
+    const int before = disc_.tocReads;
+    cpu->EndOfFrame();
+    if (disc_.tocReads != before) polled.push_back(frame);
+  }
+  g_frameTicks = savedTicks;
+  std::vector<uint32_t> expected;
+  for (uint32_t frame = 64; frame < 128; ++frame) expected.push_back(frame);
+  for (uint32_t frame = 192; frame < 256; ++frame) expected.push_back(frame);
+  EXPECT_EQ(polled, expected);
 }
 
 }  // namespace
