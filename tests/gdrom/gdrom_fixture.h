@@ -33,11 +33,14 @@ class CFakeDisc : public CDrive {
     ++tocReads;
     if (!present) return -1;
     memset(toc, 0xFF, sizeof *toc);
-    const uint8_t first[4] = {0x41, 0x00, 0x00, 0x96};
-    memcpy(toc->entry[0], first, 4);
+    memcpy(toc->entry[0], firstTrack, 4);
+    for (uint8_t t = 2; t <= lastTrack; ++t) {
+      const uint8_t entry[4] = {0x41, 0x00, t, 0x00};
+      memcpy(toc->entry[t - 1], entry, 4);
+    }
     const uint32_t leadOut = 150 + static_cast<uint32_t>(data.size() / kSectorBytes);
     const uint8_t tracks[3][4] = {{0x41, 1, 0, 0},
-                                  {0x41, 1, 0, 0},
+                                  {0x41, lastTrack, 0, 0},
                                   {0x41, static_cast<uint8_t>(leadOut >> 16),
                                    static_cast<uint8_t>(leadOut >> 8),
                                    static_cast<uint8_t>(leadOut)}};
@@ -71,6 +74,9 @@ class CFakeDisc : public CDrive {
 
   TIsoBytes data;
   bool present = true;
+  // Track 1's packet-form entry, and the last track number.
+  uint8_t firstTrack[4] = {0x41, 0x00, 0x00, 0x96};
+  uint8_t lastTrack = 1;
   bool hasSessions = false;
   TInfoSession session;
   int reads = 0, pauses = 0, aborts = 0, lastCount = 0, tocReads = 0;

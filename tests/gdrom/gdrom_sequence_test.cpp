@@ -334,4 +334,24 @@ TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
   EXPECT_EQ(polled, expected);
 }
 
+// The disc type in the drive-status byte: 1 when the scan of the track
+// entries stops at the first (one track, or bit 30 of the first entry's
+// little-endian word, bit 6 of its last byte, set), else 2.
+TEST_F(GdromSequenceTest, DiscTypeFromTheTrackEntries) {
+  const struct {
+    uint8_t lastTrack;
+    uint8_t fadLow;
+    uint32_t driveStatus;
+  } cases[] = {{1, 0x96, 0x11}, {2, 0x96, 0x21}, {2, 0x40, 0x11}, {5, 0x96, 0x21},
+               {1, 0x40, 0x11}, {3, 0xBF, 0x21}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.lastTrack) << " tracks, " << int(c.fadLow));
+    disc_.lastTrack = c.lastTrack;
+    disc_.firstTrack[3] = c.fadLow;
+    gdrom_test::Out8(kGdSectorNumber, 0x01);  // ready, so the poll does not settle
+    GdromUpdateDriveStatus();
+    EXPECT_EQ(gdrom_test::In8(kGdSectorNumber), c.driveStatus);
+  }
+}
+
 }  // namespace
