@@ -394,7 +394,8 @@ void GdromRegisterDevice() {
 void GdromLogPrintf(const char* format, ...) {
   if (!g_gdromLogEnabled) return;
   if (!g_logFile) {
-    g_logFile = fopen(LocalFileName("d:\\gdrom.txt").c_str(), "a");
+    // The first line of a run empties the file, as the main log does.
+    g_logFile = fopen(LocalFileName("d:\\gdrom.txt").c_str(), "w");
     if (!g_logFile) return;
   }
   va_list args;
