@@ -24,3 +24,8 @@ guest_program(timer_irq irq/timer_irq.S)
 # System-call vectors of programs started without the system ROM (emulator
 # only; both engines).
 guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
+# The GD-ROM drive's registers: a program that reads its own disc by PIO and
+# by DMA, and one that DMA-reads new code over a routine it ran (emulator
+# only; booted from an image).
+guest_program(gdrom_read gdrom/gdrom_read.c)
+guest_program(gdrom_code gdrom/gdrom_code.c)

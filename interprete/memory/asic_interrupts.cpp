@@ -3,6 +3,7 @@
 #include "memory/cpu_port.h"
 #include "memory/host_bytes.h"
 #include "memory/hw_registers.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ enum TRasterEdge {
 bool g_edgeFired[E_EDGE_COUNT];
 // The line of the previous tick, to see the frame wrap.
 uint32_t g_lastLine = 0;
+
+// The devices' ticks, in the order they registered.
+constexpr int kMaxTickDevices = 4;
+void (*g_tickDevices[kMaxTickDevices])();
 
 constexpr uint32_t kRasterLineMask = 0x3FF;
 constexpr uint32_t kRasterBlankBit = 1u << 11;
@@ -144,7 +149,19 @@ void UpdateRaster() {
 
 void SystemBusTick() {
   UpdateRaster();
-  // The GD-ROM drive's busy countdown follows here once the drive exists.
+  for (auto tick : g_tickDevices)
+    if (tick) tick();
+}
+
+void RegisterSystemBusTickDevice(void (*tick)()) {
+  for (auto& slot : g_tickDevices) {
+    if (slot == tick) return;
+    if (!slot) {
+      slot = tick;
+      return;
+    }
+  }
+  FatalError("system bus: too many device ticks");
 }
 
 void ResetRasterFlags() {

@@ -69,8 +69,14 @@ uint32_t RasterLine(uint32_t frameCycles);
 // The raster step: line, edges, 0x5F810C, then UpdateAsicIrl.
 void UpdateRaster();
 
-// Once per time slice, from the peripheral tick.
+// Once per time slice, from the peripheral tick: the raster step, then the
+// ticks of the devices on the bus.
 void SystemBusTick();
+
+// Adds a device's tick (the GD-ROM drive's countdown) to SystemBusTick, after
+// the raster step.  Registering the same function again is a no-op; the
+// ticks survive HWRegisters::Reset, as the register callbacks do.
+void RegisterSystemBusTickDevice(void (*tick)());
 
 // Re-arms the raster edges; part of the frame-end work.
 void ResetRasterFlags();

@@ -9,6 +9,7 @@
 // between.
 #include <string>
 
+#include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
@@ -125,7 +126,8 @@ void CSh4::EndOfFrame() {
   // The guest's clock advances one second per emulated frame.
   RealTimeClock::Tick();
   ResetRasterFlags();
-  ++g_frameTicks;
+  // The drive-status poll runs on 64 consecutive frames of every 128.
+  if (++g_frameTicks & 64) GdromUpdateDriveStatus();
 }
 
 // The peripherals' share of a time slice: the timer unit, then the system

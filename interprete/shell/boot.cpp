@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gdrom/drive_file.h"
+#include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
@@ -247,6 +248,9 @@ void FrontEndInit() {
   g_cpuPort = &kSh4CpuPort;
 
   MemoryMap::Init();
+  // The drive sits behind the system-bus block the map just reset.
+  GdromRegisterDevice();
+  GdromInit();
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -298,6 +302,8 @@ void FrontEndInit() {
   g_sh4->SetPC(start);
   g_bootReport.startPc = start;
 
+  // The first drive-status poll: a disc found now is ready at once.
+  GdromUpdateDriveStatus();
   g_recompiler.Init(g_sh4);
   g_pRecompiler = &g_recompiler;
   g_recompiler.AfterInit();

@@ -1,0 +1,145 @@
+// Guest programs drive the GD-ROM drive's registers on an image that
+// genisoimage made: the table of contents and every sector by PIO, by
+// direct and by staged DMA, under the interpreter and the recompiler; the
+// checksums come from the image file's own bytes.  A second program
+// DMA-reads new code over a routine it already ran.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gdrom/drive_file.h"
+#include "gdrom/gdrom.h"
+#include "memory/memory_map.h"
+#include "recompiler/recompiler_machine.h"
+#include "support/iso_tools.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+constexpr uint16_t kFinalTrapa = 0xC300;
+constexpr uint16_t kSleep = 0x001B;
+
+uint32_t Sum(const uint8_t* p, size_t bytes) {
+  uint32_t s = 0;
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint32_t w;
+    memcpy(&w, p + i, 4);
+    s = s * 31 + w;
+  }
+  return s;
+}
+
+// The new routine (nop; mov #2,r0; rts; nop) at the start of a sector
+// marked at offset 32.
+TIsoBytes CodeSector() {
+  TIsoBytes b(2048, 0);
+  const uint8_t code[8] = {0x09, 0x00, 0x02, 0xE0, 0x0B, 0x00, 0x09, 0x00};
+  memcpy(b.data(), code, sizeof code);
+  memcpy(b.data() + 32, "TOLVENA CODE V2.", 16);
+  return b;
+}
+
+class GdromGuestTest : public ::testing::Test {
+ protected:
+  // An image whose "1ST_READ.BIN" is the program, with pattern files.
+  void MakeImage(const char* program) {
+    ASSERT_TRUE(dir_.ok());
+    const TIsoBytes bin = ReadBytes(GuestProgramPath(program, ".bin"));
+    ASSERT_FALSE(bin.empty());
+    ASSERT_TRUE(WriteBytes("tree/1st_read.bin", bin));
+    ASSERT_TRUE(WriteBytes("tree/DATA/A.BIN", PatternBytes(70001, 21)));
+    ASSERT_TRUE(WriteBytes("tree/B.BIN", PatternBytes(12345, 22)));
+    ASSERT_TRUE(WriteBytes("tree/CODE.BIN", CodeSector()));
+    ASSERT_TRUE(BuildIsoImage("tree", "g.iso"));
+    image_ = ReadBytes("g.iso");
+    ASSERT_GT(image_.size(), 100u * 2048);
+  }
+  // After the machine's memory map is built: the drive on the image, as the
+  // boot sets it up.
+  void AttachDrive() {
+    ASSERT_EQ(drive_.Open("g.iso"), 0);
+    g_drive = &drive_;
+    GdromRegisterDevice();
+    GdromInit();
+    GdromUpdateDriveStatus();
+  }
+  void TearDown() override {
+    g_drive = nullptr;
+    GdromInit();
+  }
+  std::vector<uint32_t> ExpectedReadReport() const {
+    const uint32_t sectors = static_cast<uint32_t>(image_.size() / 2048);
+    const uint32_t bytes = sectors * 2048;
+    const uint32_t sum = Sum(image_.data(), bytes);
+    const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
+                             (sectors & 0xFF) << 24;
+    return {0x11, 408, 0x96000041, leadOut, sectors, sum, 1, sum,
+            (bytes + 0x17FF) / 0x1800, sum, 0, 0x50};
+  }
+  // Runs the loaded program to its final trapa on the interpreter.
+  std::vector<uint32_t> Interpret(CGuestMachine& machine, uint32_t* endPc) {
+    EXPECT_EQ(machine.RunUntilStop(400000), E_STOP_TRAP);
+    *endPc = machine.cpu->pc;
+    uint16_t before;
+    memcpy(&before, RamPointer(*endPc - 2), 2);
+    EXPECT_EQ(before, kFinalTrapa) << std::hex << "stopped at " << *endPc;
+    return machine.ReadReport();
+  }
+  // Runs it on the recompiler, which ignores TRAPA: the loop after it
+  // sleeps instead.
+  std::vector<uint32_t> Recompile(CRecompilerMachine& machine, uint32_t endPc) {
+    memcpy(RamPointer(endPc), &kSleep, 2);
+    CSh4* cpu = machine.cpu;
+    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 2000);
+    EXPECT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
+    return machine.ReadReport();
+  }
+
+  CScratchDir dir_{"tolvena_gdromguest"};
+  TIsoBytes image_;
+  CDriveFile drive_;
+};
+
+TEST_F(GdromGuestTest, ReadsTheDiscByPioAndDmaUnderBothEngines) {
+  MakeImage("gdrom_read");
+  std::vector<uint32_t> interpreted, recompiled;
+  uint32_t endPc = 0;
+  {
+    CGuestMachine machine;
+    machine.LoadProgram("gdrom_read");
+    AttachDrive();
+    interpreted = Interpret(machine, &endPc);
+  }
+  EXPECT_EQ(interpreted, ExpectedReadReport());
+  {
+    CRecompilerMachine machine;
+    machine.LoadProgram("gdrom_read");
+    AttachDrive();
+    recompiled = Recompile(machine, endPc);
+  }
+  EXPECT_EQ(recompiled, ExpectedReadReport());
+}
+
+TEST_F(GdromGuestTest, DmaOverCompiledCodeRunsTheNewCode) {
+  MakeImage("gdrom_code");
+  uint32_t codeFad = 0;
+  for (const TIsoListing& e : ListIso("g.iso"))
+    if (e.path == "/CODE.BIN;1") codeFad = e.extent + 150;
+  ASSERT_NE(codeFad, 0u);
+  const std::vector<uint32_t> expected = {1, 1, codeFad, 2, 0xE002, 0};
+  uint32_t endPc = 0;
+  {
+    CGuestMachine machine;
+    machine.LoadProgram("gdrom_code");
+    AttachDrive();
+    EXPECT_EQ(Interpret(machine, &endPc), expected);
+  }
+  {
+    CRecompilerMachine machine;
+    machine.LoadProgram("gdrom_code");
+    AttachDrive();
+    EXPECT_EQ(Recompile(machine, endPc), expected);
+  }
+}
+
+}  // namespace
