@@ -8,7 +8,6 @@
 #include "memory/host_bytes.h"
 #include "platform/debug_log.h"
 #include "platform/message_box.h"
-#include "pvr/ta_input_state.h"
 
 uint8_t g_hwRegShadow[kHwRegSize + kHwRegPadding];
 
@@ -67,8 +66,10 @@ uint32_t ReadDwordValue(uint32_t p) {
     // The tile accelerator's object-list and parameter pointers: their
     // bases moved by the headers and vertex blocks received (none in a
     // build without the tile-accelerator input).
-    case kTaOlPointer: return TaObjectListPointer(LoadHost32(Store(kTaOlBase)));
-    case kTaIspPointer: return TaParameterPointer(LoadHost32(Store(kTaIspBase)));
+    // Without a tile accelerator no header or vertex block is received: the
+    // object-list pointer reads 0, the parameter pointer its base.
+    case kTaOlPointer: return 0;
+    case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
     case kTaListInit: return 0;
   }
   return LoadHost32(Store(p));
@@ -118,10 +119,30 @@ void RawWriteByte(uint32_t address, uint32_t value) {
 
 uint8_t* PaletteRamPointer() { return Store(kPaletteRam); }
 
+namespace {
+
+// Devices whose own state goes back to its reset values with the block's.
+constexpr int kMaxResetHooks = 8;
+void (*g_resetHooks[kMaxResetHooks])() = {};
+
+}  // namespace
+
+void AddResetHook(void (*hook)()) {
+  for (void (*&slot)() : g_resetHooks) {
+    if (slot == hook) return;
+    if (!slot) {
+      slot = hook;
+      return;
+    }
+  }
+  FatalError("system-bus register block: too many reset hooks");
+}
+
 void Reset() {
   memset(g_hwRegShadow, 0, sizeof g_hwRegShadow);
   ResetVBlankInt();
-  TaResetInput();
+  for (void (*hook)() : g_resetHooks)
+    if (hook) hook();
 }
 
 namespace {

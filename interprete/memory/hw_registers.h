@@ -41,9 +41,12 @@ void RawWriteByte(uint32_t address, uint32_t value);
 // The palette RAM (register 0x005F9000).
 uint8_t* PaletteRamPointer();
 
-// Zeroes the store and sets the raster registers' reset values.  The device
-// registrations are wiring, not state: they survive Reset.
+// Zeroes the store, sets the raster registers' reset values and runs the
+// reset hooks.  The device registrations are wiring, not state: they survive
+// Reset.
 void Reset();
+// A device's own reset, run by every Reset from now on (the same hook once).
+void AddResetHook(void (*hook)());
 
 // What a device does for its registers.  `reg` is the physical address of
 // the access (29 bits, inside the block).  A null member leaves that width

@@ -16,7 +16,6 @@
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
 #ifndef TOLVENA_STRIP_RENDERER
-#include "pvr/batched/ta_parser.h"
 #endif
 
 TPageTable g_pageTables[6];
@@ -255,9 +254,6 @@ int Init() {
   HWRegisters::Reset();
   RegisterAsicInterruptRegisters();
   SystemBusDma::RegisterRegisters();
-#ifndef TOLVENA_STRIP_RENDERER
-  TaRegisterRegisters();
-#endif
   TextureMemory64::Allocate();
   RealTimeClock::Reset();
 

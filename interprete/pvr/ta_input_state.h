@@ -58,3 +58,8 @@ void TaResetInput();
 // pointer (0x5F8138): their base registers moved by what was received.
 uint32_t TaObjectListPointer(uint32_t base);
 uint32_t TaParameterPointer(uint32_t base);
+
+// Gives the two pointer registers to the tile accelerator and resets its
+// input with the system-bus block.  The machine build calls it after the
+// memory map.
+void TaRegisterInputRegisters();

@@ -149,5 +149,8 @@ extern FILE* g_sh4TraceFile;
 extern uint32_t g_guestFramesSinceRender;
 // Frame ends counted; spaces out the drive and input polls.
 extern uint32_t g_frameTicks;
+// The disc drive's status poll, called by the end of a frame; set when the
+// machine is built.
+extern void (*g_driveStatusPoll)();
 // The peripherals' share of every time slice.
 void PeripheralTick();

@@ -9,7 +9,6 @@
 // between.
 #include <string>
 
-#include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
@@ -23,6 +22,7 @@ uint8_t g_sh4TraceOn = 0;
 FILE* g_sh4TraceFile = nullptr;
 uint32_t g_guestFramesSinceRender = 0;
 uint32_t g_frameTicks = 0;
+void (*g_driveStatusPoll)() = nullptr;
 
 namespace {
 
@@ -127,7 +127,8 @@ void CSh4::EndOfFrame() {
   RealTimeClock::Tick();
   ResetRasterFlags();
   // The drive-status poll runs on 64 consecutive frames of every 128.
-  if (++g_frameTicks & 64) GdromUpdateDriveStatus();
+  // The drive's status is polled on 64 of every 128 frames.
+  if ((++g_frameTicks & 64) && g_driveStatusPoll) g_driveStatusPoll();
 }
 
 // The peripherals' share of a time slice: the timer unit, then the system

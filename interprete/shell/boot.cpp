@@ -17,6 +17,10 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "pvr/render_device.h"
+#include "pvr/ta_input_state.h"
+#ifndef TOLVENA_STRIP_RENDERER
+#include "pvr/batched/ta_parser.h"
+#endif
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
@@ -248,9 +252,16 @@ void FrontEndInit() {
   g_cpuPort = &kSh4CpuPort;
 
   MemoryMap::Init();
-  // The drive sits behind the system-bus block the map just reset.
+  // The tile accelerator and the drive sit behind the system-bus block the
+  // map just reset.
+#ifndef TOLVENA_STRIP_RENDERER
+  TaRegisterRegisters();
+#else
+  TaRegisterInputRegisters();
+#endif
   GdromRegisterDevice();
   GdromInit();
+  g_driveStatusPoll = GdromUpdateDriveStatus;
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -323,5 +334,6 @@ void ResetBootForTests() {
   g_bootReport = TBootReport();
   g_driveFile.Close();
   g_drive = nullptr;
+  g_driveStatusPoll = nullptr;
   SystemBIOS::ResetForTests();
 }

@@ -320,6 +320,8 @@ TEST_F(GdromSequenceTest, DirectDmaWritesOverTheWholeDestination) {
 TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
   std::unique_ptr<CSh4> cpu(new CSh4);
   const uint32_t savedTicks = g_frameTicks;
+  void (*const savedPoll)() = g_driveStatusPoll;
+  g_driveStatusPoll = GdromUpdateDriveStatus;  // as the machine build sets it
   g_frameTicks = 0;
   std::vector<uint32_t> polled;
   for (uint32_t frame = 1; frame <= 256; ++frame) {
@@ -328,6 +330,7 @@ TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
     if (disc_.tocReads != before) polled.push_back(frame);
   }
   g_frameTicks = savedTicks;
+  g_driveStatusPoll = savedPoll;
   std::vector<uint32_t> expected;
   for (uint32_t frame = 64; frame < 128; ++frame) expected.push_back(frame);
   for (uint32_t frame = 192; frame < 256; ++frame) expected.push_back(frame);

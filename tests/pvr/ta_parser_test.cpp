@@ -112,6 +112,7 @@ class TaParser : public ::testing::Test {
     HWRegisters::UnregisterDevice(kSoftReset, kSoftReset);
     HWRegisters::UnregisterDevice(kTaListInit, kTaListInit);
     HWRegisters::UnregisterDevice(kTaListCont, kTaListCont);
+    HWRegisters::UnregisterDevice(kTaOlPointer, kTaOlPointer + 4);
     HWRegisters::Reset();
   }
 };
@@ -503,21 +504,24 @@ TEST_F(TaParser, EndFrameRecyclesUnusedKeys) {
   EXPECT_EQ(g_taVertexCount, vertices);  // sprites do not count
 }
 
-// The machine build resets the input and gives the list-set controls to
-// the tile accelerator; the guest's register writes then act.
-TEST_F(TaParser, MachineBuildTakesTheListControls) {
+// The tile accelerator's registration takes the list-set controls and the
+// pointer registers, and a machine rebuild (the block's reset) resets its
+// input; the guest's register writes then act.
+TEST_F(TaParser, RegistrationTakesTheListControlsAndTheBlocksReset) {
   CScratchDir dir("ta_parser_test");
   ASSERT_TRUE(dir.ok());
-  Feed({Header(0), Vertex(1)});
-  EXPECT_EQ(g_taListSetOpen, 1);
   HWRegisters::UnregisterDevice(kSoftReset, kSoftReset);
   HWRegisters::UnregisterDevice(kTaListInit, kTaListInit);
   HWRegisters::UnregisterDevice(kTaListCont, kTaListCont);
+  HWRegisters::UnregisterDevice(kTaOlPointer, kTaOlPointer + 4);
+  TaRegisterRegisters();
+  Feed({Header(0), Vertex(1)});
+  EXPECT_EQ(g_taListSetOpen, 1);
   ASSERT_EQ(MemoryMap::Init(), 0);
   EXPECT_EQ(g_taListSetOpen, 0);
   EXPECT_EQ(g_taVertexCount, 0u);
   EXPECT_EQ(g_taListType, -1);
-  for (uint32_t r : {kSoftReset, kTaListInit, kTaListCont})
+  for (uint32_t r : {kSoftReset, kTaListInit, kTaListCont, kTaOlPointer, kTaOlPointer + 4})
     EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
   HWRegisters::WriteLong(0xA0000000 | kTaListInit, 0x80000000);
   EXPECT_EQ(g_taListSetOpen, 1);

@@ -318,6 +318,21 @@ TEST_F(BootTest, MemoryReachesTheBootedCpu) {
   HWRegisters::Reset();
 }
 
+// The boot wires the devices that sit above the memory layer: the tile
+// accelerator's list-set controls and pointers, the drive's registers and
+// its frame-end poll.
+TEST_F(BootTest, MachineBuildWiresTheDevices) {
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  for (uint32_t r : {0x5F8134u, 0x5F8138u, 0x5F7018u, 0x5F709Cu})
+    EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
+#ifndef TOLVENA_STRIP_RENDERER
+  for (uint32_t r : {0x5F8008u, 0x5F8144u, 0x5F8160u})
+    EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
+#endif
+  EXPECT_NE(g_driveStatusPoll, nullptr);
+}
+
 TEST_F(BootTest, SecondInitAfterEmptyBootDoesNothing) {
   SetCommandLine("-file x.iso", nullptr);
   ::testing::internal::CaptureStderr();

@@ -2,6 +2,7 @@
 // with the register block (TA_LIST_INIT reads 0).
 #include "memory/hw_registers.h"
 #include "pvr/batched/ta_parser.h"
+#include "pvr/ta_input_state.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const HWRegisters::TDeviceCallbacks kListContRegister = {
 }  // namespace
 
 void TaRegisterRegisters() {
+  TaRegisterInputRegisters();
   HWRegisters::RegisterDevice(kSoftReset, kSoftReset, &kSoftResetRegister);
   HWRegisters::RegisterDevice(kTaListInit, kTaListInit, &kListInitRegister);
   HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
