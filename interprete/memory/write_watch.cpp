@@ -225,6 +225,13 @@ void CWatchedArena::Fire(TWriteWatch* w) {
   }
 }
 
+void CWatchedArena::RemoveWatch(TWriteWatch* w) {
+  if (!m_open || !w) return;
+  Remove(w);
+  w->next = m_freeWatches;
+  m_freeWatches = w;
+}
+
 void CWatchedArena::HandleFault(const void* address) {
   const uint32_t index =
       static_cast<uint32_t>(static_cast<const uint8_t*>(address) - m_block) / kPageSize;

@@ -77,6 +77,9 @@ class CWatchedArena {
   // clipped range is empty.
   TWriteWatch* AddWatch(void* address, uint32_t size, TWatchCallback callback,
                         void* userData, uint32_t value, TWriteWatch* next);
+  // Takes a live watch away without calling it; its pages become writable
+  // where no other watch is left.
+  void RemoveWatch(TWriteWatch* watch);
   // A write fault at `address`, which lies inside the block.
   void HandleFault(const void* address);
 
