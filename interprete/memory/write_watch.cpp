@@ -85,24 +85,22 @@ bool CWatchedArena::Contains(const void* address) const {
   return m_open && a >= m_block && a < m_block + m_size;
 }
 
-TWatchPageEntry* CWatchedArena::TakeEntry() {
-  TWatchPageEntry* e = m_freeEntries;
-  if (e)
-    m_freeEntries = e->next;
+namespace {
+
+// A record from a free list (linked through `next`), or a new one: only
+// AddWatch takes records, never the fault path.
+template <typename T>
+T* TakeRecord(T** freeList) {
+  T* r = *freeList;
+  if (r)
+    *freeList = r->next;
   else
-    e = new TWatchPageEntry;
-  e->next = nullptr;
-  return e;
+    r = new T;
+  r->next = nullptr;
+  return r;
 }
 
-TWriteWatch* CWatchedArena::TakeWatch() {
-  TWriteWatch* w = m_freeWatches;
-  if (w)
-    m_freeWatches = w->next;
-  else
-    w = new TWriteWatch;
-  return w;
-}
+}  // namespace
 
 void CWatchedArena::Protect(uint32_t firstPage, uint32_t lastPage, bool writable) {
   mprotect(m_block + firstPage * kPageSize, (lastPage - firstPage + 1) * kPageSize,
@@ -122,7 +120,7 @@ TWriteWatch* CWatchedArena::AddWatch(void* address, uint32_t size, TWatchCallbac
   if (end > blockEnd) end = blockEnd;
   if (end <= begin) return nullptr;
 
-  TWriteWatch* w = TakeWatch();
+  TWriteWatch* w = TakeRecord(&m_freeWatches);
   w->address = reinterpret_cast<uint8_t*>(begin);
   w->size = static_cast<uint32_t>(end - begin);
   w->callback = callback;
@@ -136,7 +134,7 @@ TWriteWatch* CWatchedArena::AddWatch(void* address, uint32_t size, TWatchCallbac
   const uint32_t lastPage = static_cast<uint32_t>(end - 1 - blockBegin) / kPageSize;
   Protect(firstPage, lastPage, false);
   for (uint32_t p = firstPage; p <= lastPage; ++p) {
-    TWatchPageEntry* e = TakeEntry();
+    TWatchPageEntry* e = TakeRecord(&m_freeEntries);
     e->watch = w;
     TWatchedPage& page = m_pages[p];
     if (page.last)

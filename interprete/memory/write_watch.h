@@ -92,8 +92,6 @@ class CWatchedArena {
   uint32_t WatchCount() const { return m_watchCount; }
 
  private:
-  TWatchPageEntry* TakeEntry();
-  TWriteWatch* TakeWatch();
   // Calls the callback of `watch` and of the watches chained behind it,
   // removing each from its pages and from the arena.
   void Fire(TWriteWatch* watch);

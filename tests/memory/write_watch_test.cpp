@@ -207,6 +207,18 @@ TEST_F(WriteWatchTest, ChainedWatchFiringAloneLeavesTheChain) {
   EXPECT_EQ(arena_.WatchCount(), 1u);
 }
 
+TEST_F(WriteWatchTest, RemovedWatchIsNotCalledAndSparesItsNeighbour) {
+  arena_.AddWatch(PageAt(1) + 100, 50, Record, nullptr, 1, nullptr);  // X
+  TWriteWatch* w = arena_.AddWatch(PageAt(1) + 3000, 2000, Record, nullptr, 2, nullptr);
+  arena_.RemoveWatch(w);
+  EXPECT_EQ(arena_.WatchCount(), 1u);
+  Store(PageAt(2) + 200, 1);
+  EXPECT_EQ(g_faults, 0);
+  Store(PageAt(1) + 3000, 1);
+  ASSERT_EQ(g_fired.count, 1);
+  EXPECT_EQ(g_fired.value[0], 1u);
+}
+
 TEST_F(WriteWatchTest, FireAllCallsEveryWatchAndUnprotects) {
   Watch(0, 10, 1);
   Watch(3, kPage, 2);
