@@ -2,20 +2,20 @@
 // store queues, the YUV converter and the texture cache use it; the 32-bit
 // view (g_vram) is a separate buffer.
 //
-// The memory is the first 8 MB of a 9 MB arena.  Writes into it are to be
-// watched so that the texture cache learns about changed textures; until the
-// write-watch registry exists the arena is a plain low block.
+// The memory is the first 8 MB of the 9 MB write-watched arena: the texture
+// cache watches the texels it decoded and learns when the guest rewrites
+// them.  It is reached only through these handlers and the converters, never
+// through a host page of the page tables, so generated code never stores
+// into it directly.
 #include <cstring>
 
 #include "memory/memory_map.h"
-#include "platform/guest_memory.h"
+#include "memory/write_watch.h"
 #include "platform/message_box.h"
 
 uint8_t* g_textureMemory64 = nullptr;
 
 namespace {
-
-TGuestBlock g_textureArenaBlock = {nullptr, 0, 0};
 
 inline uint8_t* Texture(uint32_t a) {
   return g_textureMemory64 +
@@ -27,12 +27,17 @@ inline uint8_t* Texture(uint32_t a) {
 namespace TextureMemory64 {
 
 void Allocate() {
-  // Allocated on the first call only; a later machine start reuses it.
-  if (!g_textureArenaBlock.base &&
-      !AllocateGuestBlock(kTextureArenaSize, &g_textureArenaBlock))
-    FatalError("can't allocate texture memory below 2 GB");
-  g_textureMemory64 = g_textureArenaBlock.base;
-  memset(g_textureMemory64, 0, kTextureMemorySize);
+  // Allocated on the first call only; a later machine start reuses it.  Its
+  // watches fire then, as the memory is cleared as a whole.
+  if (!g_textureMemoryArena.IsOpen()) {
+    if (g_textureMemoryArena.Allocate(kTextureArenaSize) != 0)
+      FatalError("can't allocate texture memory");
+  } else {
+    g_textureMemoryArena.FireAll();
+  }
+  if (g_writeWatchRegistry) g_writeWatchRegistry->AddArena(&g_textureMemoryArena);
+  g_textureMemory64 = g_textureMemoryArena.Block();
+  memset(g_textureMemory64, 0, kTextureArenaSize);
 }
 
 uint32_t CopyBlocks(uint32_t offset, const void* source, uint32_t count) {

@@ -54,3 +54,9 @@ bool AllocateGuestBlock(size_t size, TGuestBlock* out) {
   }
   return false;
 }
+
+void ReleaseGuestBlock(TGuestBlock* block) {
+  if (!block->base) return;
+  munmap(block->base, block->mappedSize + kGuard);
+  *block = TGuestBlock{nullptr, 0, 0};
+}

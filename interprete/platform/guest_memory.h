@@ -24,6 +24,10 @@ struct TGuestBlock {
 // no such space can be found.
 bool AllocateGuestBlock(size_t size, TGuestBlock* out);
 
+// Unmaps a block of AllocateGuestBlock (slack and guard included) and
+// clears `block`.
+void ReleaseGuestBlock(TGuestBlock* block);
+
 // True when [p, p + size) lies wholly below kGuestMemoryLimit.
 inline bool IsLowHostRange(const void* p, size_t size) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);

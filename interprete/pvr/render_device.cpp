@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pvr/overlay_font.h"
+#include "pvr/texture_cache.h"
 
 CRenderDevice* g_renderDevice = nullptr;
 float g_maxVertexW = 1.0f;
@@ -62,6 +63,8 @@ int CRenderDevice::CreateOn(CGraphicsDevice* d, uint32_t w, uint32_t h) {
 
 void CRenderDevice::Destroy() {
   ReleaseHelpers();
+  // The cached textures go before their device.
+  g_textureCache.ForgetDevice(device);
   delete device;
   device = nullptr;
   created = 0;

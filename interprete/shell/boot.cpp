@@ -13,6 +13,8 @@
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
+#include "memory/write_watch.h"
+#include "platform/fault_signal.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -250,6 +252,15 @@ void FrontEndInit() {
   g_sh4->Init();
   // The memory layer reaches the CPU through its port.
   g_cpuPort = &kSh4CpuPort;
+
+  // Write watches on texture memory: the registry the arena joins when the
+  // memories are made, and the SIGSEGV handler that resolves their faults.
+  if (!g_writeWatchRegistry) {
+    g_writeWatchRegistry = new CWriteWatchRegistry;
+    g_writeWatchRegistry->Open();
+  }
+  if (!InstallFaultSignalHandler(HandleAccessViolation))
+    FatalError("can't install the write-watch fault handler");
 
   MemoryMap::Init();
   // The tile accelerator and the drive sit behind the system-bus block the

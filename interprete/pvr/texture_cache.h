@@ -1,0 +1,96 @@
+// The texture cache: one device texture per distinct pair of texture words
+// (texture control word, TSP size fields), decoded from texture memory once
+// and kept until the guest writes its texels.  Each upload puts a write
+// watch on the bytes it read; the first write marks the entry stale, and its
+// next use decodes it again into the same device texture.
+//
+// Textures are handed out as shared handles carrying a creation serial: the
+// renderer orders its keys by the serial (never by an address), and a key or
+// strip record that holds a handle keeps the texture alive across a purge.
+//
+// The watch callback runs inside the SIGSEGV handler: it only sets a flag in
+// a slot of a fixed table, checked against the slot's generation, so a watch
+// of an entry dropped since does nothing.
+//
+// The cache never brackets its device work with the host's floating-point
+// control words: its callers (the renderer) run it inside their bracket.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics_device.h"
+#include "pvr/texture_decode.h"
+
+class CWatchedArena;
+struct TWriteWatch;
+
+// A cached texture: the device texture and its creation serial.
+class CCachedTexture {
+ public:
+  CCachedTexture(CDeviceTexture* texture, uint32_t serial) : m_texture(texture), m_serial(serial) {}
+  CDeviceTexture* Texture() const { return m_texture.get(); }
+  uint32_t Serial() const { return m_serial; }
+
+ private:
+  std::unique_ptr<CDeviceTexture> m_texture;
+  uint32_t m_serial;
+};
+typedef std::shared_ptr<CCachedTexture> TTextureRef;
+
+class CTextureCache {
+ public:
+  // Above this many source bytes created since the last purge, EndFrame
+  // drops every entry.
+  static constexpr uint32_t kPurgeBytes = 0x1000000;
+
+  CTextureCache();
+  ~CTextureCache();
+
+  // Drops every entry and takes the device textures are made on (null: no
+  // textures) and the arena whose first 8 MB is texture memory.
+  void Reset(CGraphicsDevice* device, CWatchedArena* arena);
+  // Drops every entry and forgets the device when it is `device` (called
+  // before the device is destroyed).
+  void ForgetDevice(const CGraphicsDevice* device);
+  // Drops every entry (handles held elsewhere stay valid).
+  void Clear();
+  // Once per render: the purge.
+  void EndFrame();
+
+  // The texture of a polygon or sprite header (words 0-3: PCW, ISP, TSP,
+  // TCW); null when the header has no texture or it cannot be drawn.  Reads
+  // the palette RAM, its mode and the stride register.
+  TTextureRef TaPolygonTexture(const uint32_t* header);
+  // The texture of a descriptor; `palette` (256 ARGB8888 words) serves the
+  // paletted formats.
+  TTextureRef GetTexture(const TTextureDesc& desc, const uint32_t* palette);
+
+  // Source bytes of the textures made since the last purge.
+  uint32_t SourceBytes() const { return m_sourceBytes; }
+  size_t EntryCount() const { return m_entries.size(); }
+
+ private:
+  struct TEntry {
+    uint32_t slot;
+    TTextureRef texture;
+    TWriteWatch* watch;  // live while the entry is not stale
+  };
+  bool Upload(const TTextureDesc& desc, const uint8_t* source, const uint32_t* palette,
+              CDeviceTexture* texture);
+  void Watch(TEntry* entry, uint8_t* source, uint32_t bytes);
+  void Drop(TEntry* entry);
+
+  CGraphicsDevice* m_device = nullptr;
+  CWatchedArena* m_arena = nullptr;
+  uint32_t m_sourceBytes = 0;
+  std::map<uint64_t, TEntry> m_entries;
+  std::vector<uint32_t> m_convertedPalette;
+};
+
+extern CTextureCache g_textureCache;
+
+// The write-watch callback: `slot` is the entry's slot index, `generation`
+// the slot's generation when the watch was added.
+void OnTextureSourceWritten(void* slot, uint32_t generation);
