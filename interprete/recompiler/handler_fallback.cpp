@@ -42,6 +42,8 @@ void CRecompiler::InstallTranslators() {
       t = &CRecompiler::TranslateAlu;
     else if (IsBranchSlot(slot))
       t = &CRecompiler::TranslateBranch;
+    else if (IsSystemSlot(slot))
+      t = &CRecompiler::TranslateSystem;
     translators[slot] = t;
   }
 }

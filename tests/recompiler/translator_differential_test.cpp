@@ -104,6 +104,16 @@ class CTranslatorBench {
     ASSERT_EQ(a.cpu.macl, b.cpu.macl) << "MACL";
     ASSERT_EQ(a.cpu.pr, b.cpu.pr) << "PR";
     ASSERT_EQ(a.cpu.gbr, b.cpu.gbr) << "GBR";
+    const struct {
+      const char* name;
+      uint32_t TSh4State::*word;
+    } words[] = {{"VBR", &TSh4State::vbr},   {"SSR", &TSh4State::ssr},
+                 {"SPC", &TSh4State::spc},   {"SGR", &TSh4State::sgr},
+                 {"DBR", &TSh4State::dbr},   {"bank", &TSh4State::gprBank},
+                 {"FPUL", &TSh4State::fpul}, {"FPSCR", &TSh4State::fpscr}};
+    for (const auto& w : words) ASSERT_EQ(a.cpu.*w.word, b.cpu.*w.word) << w.name;
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(a.cpu.fr[i], b.cpu.fr[i]) << "FR" << i;
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(a.cpu.xf[i], b.cpu.xf[i]) << "XF" << i;
     ASSERT_EQ(a.cpu.sr & ~1u, b.cpu.sr & ~1u) << "SR";
     ASSERT_EQ(a.cpu.pc, b.cpu.pc) << "pc";
     ASSERT_EQ(a.cpu.stopCode, b.cpu.stopCode) << "stop code";
@@ -122,6 +132,11 @@ class CTranslatorBench {
     s.macl = Value();
     s.pr = Value();
     s.gbr = kData + 0x40;
+    s.vbr = Value();
+    s.ssr = Value();
+    s.spc = Value();
+    s.sgr = Value();
+    s.dbr = Value();
     s.sr = 0x700000F0;
     s.gprBank = 1;
     s.sliceCycles = 0;
@@ -183,6 +198,11 @@ TOperands OperandsOf(int slot, int n, int m) {
   o.usesR0 = (d.flags & (E_OP_R0 | E_OP_R0_WRITE | E_OP_R0_READ_WRITE | E_OP_INDEXED)) != 0;
   o.pointerN = (d.flags & E_OP_STORE_RN) != 0;
   o.pointerM = (d.flags & E_OP_LOAD_RM) != 0;
+  // The control-register stores and loads step their address register.
+  if (CRecompiler::IsSystemSlot(slot)) {
+    o.pointerN = (d.flags & E_OP_RN_READ_WRITE) != 0;
+    o.pointerM = (d.flags & E_OP_RM_WRITE) != 0;
+  }
   o.indexR0 = (d.flags & E_OP_INDEXED) != 0;
   return o;
 }
@@ -282,9 +302,95 @@ TEST(TranslatorDifferential, DataMovesInEveryPlacement) { RunPlacements(&CRecomp
 
 TEST(TranslatorDifferential, ArithmeticInEveryPlacement) { RunPlacements(&CRecompiler::IsAluSlot); }
 
+TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
+  RunPlacements(&CRecompiler::IsSystemSlot);
+}
+
+// Runs `body` straight (R0-R5 held first, in ECX ... EDI) and as a loop
+// region (the static cache, R0-R7 the most used), in every block kind.
+void CompareInBothCaches(CTranslatorBench& bench, const std::vector<uint16_t>& body,
+                         const TSh4State& start, const std::string& what) {
+  const std::vector<uint8_t> window = bench.RandomWindow();
+  for (TBlockKind kind : {E_BLOCK_MULTI_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_PROFILER}) {
+    std::vector<uint16_t> straight;
+    for (int r = 0; r < 6; ++r) straight.push_back(Mov(r, r));
+    straight.insert(straight.end(), body.begin(), body.end());
+    bench.Compare(straight, start, window, kind, what + " straight");
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<uint16_t> loop;
+    for (int u = 0; u < 2; ++u)
+      for (int r = 0; r < 8; ++r) loop.push_back(Mov(r, r));
+    loop.insert(loop.end(), body.begin(), body.end());
+    const TOutcome first = bench.Interpret(loop, start, window);
+    const uint32_t branchPc = kCodePc + 2 * static_cast<uint32_t>(loop.size());
+    const uint32_t disp = ((kCodePc - (branchPc + 4)) / 2) & 0xFF;
+    loop.push_back(static_cast<uint16_t>((first.cpu.t ? 0x8B00 : 0x8900) | disp));
+    bench.Compare(loop, start, window, kind, what + " loop");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// SR written while R0-R7 are held: the held values go to the bank they
+// belong to, and the registers read afterwards come from the bank now in
+// place (MD and RB toggled both ways, and unchanged).
+TEST(TranslatorDifferential, SrWritesSwitchBanksUnderHeldRegisters) {
+  CTranslatorBench bench;
+  const uint32_t srValues[] = {0x500000F0, 0x700000F1, 0x300000F0, 0x100000F1, 0x600000F0};
+  const uint32_t startSr[] = {0x700000F0, 0x500000F1};
+  // After the write: R0-R7 read and written, R9 and R15 stepped.
+  const std::vector<uint16_t> after = {0x7001, 0x6213, 0x3738, 0x6453, 0x7601, 0x0029};
+  for (uint32_t from : startSr) {
+    for (uint32_t value : srValues) {
+      TSh4State start = bench.RandomState();
+      start.sr = from;
+      start.gprBank = (from >> 29) & 1;
+      start.r[1] = 0x1111;
+      start.r[9] = value;
+      start.r[15] = kPointer;
+      memcpy(RamPointer(kPointer), &value, 4);
+      char what[64];
+      snprintf(what, sizeof what, "SR %08X -> %08X", from, value);
+      std::vector<uint16_t> ldc = {0x7101, 0x490E};  // add #1,r1; ldc r9,sr
+      ldc.insert(ldc.end(), after.begin(), after.end());
+      CompareInBothCaches(bench, ldc, start, std::string("ldc ") + what);
+      if (::testing::Test::HasFatalFailure()) return;
+      // ldc.l @r15+,sr: R15 steps in the old bank (it is never banked).
+      std::vector<uint16_t> ldcl = {0x7101, 0x4F07, 0x6F03};
+      ldcl.insert(ldcl.end(), after.begin(), after.end());
+      CompareInBothCaches(bench, ldcl, start, std::string("ldc.l ") + what);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// STC SR carries T in bit 0 whatever SR's stale bit 0 says; STC.L SR,@-Rn
+// and STS.L PR,@-R15 step Rn down by 4 and store there.
+TEST(TranslatorDifferential, StcSrCarriesTAndStoresStepDown) {
+  CTranslatorBench bench;
+  for (uint32_t t : {0u, 1u}) {
+    TSh4State start = bench.RandomState();
+    start.t = t;
+    start.sr = 0x700000F0 | (t ^ 1);
+    start.r[15] = kPointer;
+    start.pr = 0xCAFEF00D;
+    // stc sr,r0; stc.l sr,@-r15; sts.l pr,@-r15
+    const std::vector<uint16_t> code = {0x0002, 0x4F03, 0x4F22};
+    const std::vector<uint8_t> window = bench.RandomWindow();
+    const TOutcome out = bench.Recompile(code, start, window, E_BLOCK_MULTI_ACCESS);
+    EXPECT_EQ(out.cpu.r[0], 0x700000F0u | t);
+    EXPECT_EQ(out.cpu.r[15], kPointer - 8);
+    uint32_t stored[2];
+    memcpy(stored, &out.window[kPointer - 8 - kData], 8);
+    EXPECT_EQ(stored[0], 0xCAFEF00Du);
+    EXPECT_EQ(stored[1], 0x700000F0u | t);
+    CompareInBothCaches(bench, code, start, "stc sr, T=" + std::to_string(t));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Straight-line sequences that mix translated and handler instructions:
 // the cache's evictions, stores of changed registers and reloads after
-// handler calls.  R14 and R15 stay pointers into the window (no generated
+// handler calls and SR writes.  R14 and R15 stay pointers into the window (no generated
 // instruction writes them except by stepping).
 TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   CTranslatorBench bench;
@@ -294,11 +400,12 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
     if (CRecompiler::IsBranchSlot(slot) || (d.flags & E_OP_ENDS_REGION)) continue;
     if (d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) continue;
-    if (slot >= E_SH4_CLRMAC && slot != E_SH4_CLRT && slot != E_SH4_SETT) continue;
+    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !CRecompiler::IsSystemSlot(slot)) continue;
     if (d.flags & E_OP_INDEXED) continue;  // R0 is data here
-    // The memory forms whose address is not a pointer register here.
-    const int kOut[] = {E_SH4_TAS_B, E_SH4_MAC_L, E_SH4_MAC_W, E_SH4_AND_B,
-                        E_SH4_OR_B,  E_SH4_TST_B, E_SH4_XOR_B};
+    // The memory forms whose address is not a pointer register here, and
+    // the GBR loads (GBR stays a pointer into the window).
+    const int kOut[] = {E_SH4_TAS_B, E_SH4_MAC_L, E_SH4_MAC_W,   E_SH4_AND_B,    E_SH4_OR_B,
+                        E_SH4_TST_B, E_SH4_XOR_B, E_SH4_LDC_GBR, E_SH4_LDC_L_GBR};
     if (std::find(std::begin(kOut), std::end(kOut), slot) != std::end(kOut)) continue;
     slots.push_back(slot);
   }
@@ -310,9 +417,13 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
       const TSh4OpDesc& d = g_sh4OpDescs[slot];
       uint32_t n = rng() % 14;
       uint32_t m = rng() % 16;
-      if (d.flags & E_OP_STORE_RN) n = 14 + (rng() & 1);
-      if (d.flags & E_OP_LOAD_RM) m = 14 + (rng() & 1);
-      if ((d.flags & E_OP_LOAD_RM) && n >= 14) n = rng() % 14;
+      // The control-register stores and loads step their address register.
+      const bool system = CRecompiler::IsSystemSlot(slot);
+      const bool pointerN = (d.flags & E_OP_STORE_RN) || (system && (d.flags & E_OP_RN_READ_WRITE));
+      const bool pointerM = (d.flags & E_OP_LOAD_RM) || (system && (d.flags & E_OP_RM_WRITE));
+      if (pointerN) n = 14 + (rng() & 1);
+      if (pointerM) m = 14 + (rng() & 1);
+      if (pointerM && n >= 14) n = rng() % 14;
       code.push_back(Encode(slot, n, m, rng() & 0xFF));
     }
     TSh4State start = bench.RandomState();
