@@ -44,6 +44,8 @@ void CRecompiler::InstallTranslators() {
       t = &CRecompiler::TranslateBranch;
     else if (IsSystemSlot(slot))
       t = &CRecompiler::TranslateSystem;
+    else if (IsFloatSlot(slot))
+      t = &CRecompiler::TranslateFloat;
     translators[slot] = t;
   }
 }

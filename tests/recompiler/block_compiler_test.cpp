@@ -636,12 +636,12 @@ TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
 }
 
 // Every slot has a translator: the moves, the integer arithmetic, the
-// branches and the system instructions their own (37, 43, 12 and 48 kinds,
-// every one the instruction table marks as translated), every other kind the
-// handler call.
+// branches, the system instructions and the floating-point moves their own
+// (37, 43, 12, 48 and 14 kinds, every one the instruction table marks as
+// translated), every other kind the handler call.
 TEST(HandlerFallback, EverySlotTranslates) {
   CRecompilerMachine m;
-  int moves = 0, alu = 0, branches = 0, system = 0;
+  int moves = 0, alu = 0, branches = 0, system = 0, fpu = 0;
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
     const TSh4Translator t = g_recompiler.translators[slot];
@@ -653,6 +653,8 @@ TEST(HandlerFallback, EverySlotTranslates) {
       ++branches;
     } else if (t == &CRecompiler::TranslateSystem) {
       ++system;
+    } else if (t == &CRecompiler::TranslateFloat) {
+      ++fpu;
     } else {
       EXPECT_TRUE(t == &CRecompiler::EmitHandlerFallback) << slot << " " << d.pattern;
     }
@@ -665,6 +667,7 @@ TEST(HandlerFallback, EverySlotTranslates) {
   EXPECT_EQ(alu, 43);
   EXPECT_EQ(branches, 12);
   EXPECT_EQ(system, 48);
+  EXPECT_EQ(fpu, 14);
 }
 
 // ---------------------------------------------------------------------------

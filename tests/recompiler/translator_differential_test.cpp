@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "platform/fp_control.h"
 #include "recompiler_machine.h"
 
 namespace {
@@ -42,6 +43,33 @@ constexpr uint16_t kStop = 0x0000;
 const uint32_t kBoundary[] = {0,          1,          0x7F,       0x80,      0x7FFF,
                               0x8000,     0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFF,
                               0xFFFF,     0xFFFFFF80, 0xFFFF8000, 0x12345678, 2};
+
+// Floating-point register contents: zeros, ones, infinities, quiet and
+// signalling NaNs of both signs, denormals, the largest finite value, the
+// edges of the 32-bit integer range and values that round.
+const uint32_t kFloatBoundary[] = {
+    0x00000000, 0x80000000, 0x3F800000, 0xBF800000, 0x7F800000, 0xFF800000, 0x7FC00000,
+    0xFFC00000, 0x7F800001, 0xFFA00000, 0x00000001, 0x807FFFFF, 0x00800000, 0x7F7FFFFF,
+    0xFF7FFFFF, 0x4F000000, 0xCF000000, 0x4EFFFFFF, 0xCF000001, 0x406CCCCD, 0xC06CCCCD,
+    0x3EAAAAAB, 0x4B7FFFFF, 0x3F000000, 0x00FFFFFF};
+
+// The x87 word of a time slice and the guest's MXCSR image while one engine
+// runs; the host's words are back afterwards.
+class CGuestFpControl {
+ public:
+  explicit CGuestFpControl(const TSh4State& s) : x87_(GetX87Control()), mxcsr_(GetMxcsr()) {
+    SetX87Control(X87RoundTowardZero(kHostX87Control));
+    SetMxcsr(s.mxcsrImage);
+  }
+  ~CGuestFpControl() {
+    SetX87Control(x87_);
+    SetMxcsr(mxcsr_);
+  }
+
+ private:
+  uint16_t x87_;
+  uint32_t mxcsr_;
+};
 
 uint16_t Mov(int m, int n) { return static_cast<uint16_t>(0x6003 | (n << 8) | (m << 4)); }
 
@@ -82,6 +110,7 @@ class CTranslatorBench {
                      const std::vector<uint8_t>& window) {
     Load(code, start, window);
     CSh4* cpu = machine.cpu;
+    CGuestFpControl fp(start);
     for (size_t k = 0; k < code.size() && cpu->pc != kCodePc + 2 * code.size(); ++k)
       cpu->DebugStep();
     return Take();
@@ -91,6 +120,7 @@ class CTranslatorBench {
                      const std::vector<uint8_t>& window, TBlockKind kind) {
     Load(code, start, window);
     uint8_t* block = g_recompiler.CompileBlock(kind);
+    CGuestFpControl fp(start);
     CallBlockWithEax(block);
     return Take();
   }
@@ -137,6 +167,10 @@ class CTranslatorBench {
     s.spc = Value();
     s.sgr = Value();
     s.dbr = Value();
+    for (uint32_t& f : s.fr) f = FloatValue();
+    for (uint32_t& f : s.xf) f = FloatValue();
+    s.fpul = rng_() & 1 ? Value() : FloatValue();
+    SetFpscr(s, 0x00040001);  // round toward zero, single precision, SZ = 0
     s.sr = 0x700000F0;
     s.gprBank = 1;
     s.sliceCycles = 0;
@@ -150,6 +184,21 @@ class CTranslatorBench {
     std::vector<uint8_t> w(kWindow);
     for (uint8_t& b : w) b = static_cast<uint8_t>(rng_());
     return w;
+  }
+
+  // FPSCR with the FR bank and the MXCSR image that go with it.
+  static void SetFpscr(TSh4State& s, uint32_t fpscr) {
+    s.fpscr = fpscr;
+    s.fprBank = (fpscr >> 21) & 1;
+    s.mxcsrImage = (fpscr & 3) == 0 ? kMxcsrRoundNearest : kMxcsrRoundToZero;
+  }
+
+  uint32_t FloatValue() {
+    const uint32_t pick = rng_() % 3;
+    if (pick == 0) {  // a finite value of moderate size
+      return (rng_() & 0x807FFFFF) | ((0x60 + rng_() % 0x40) << 23);
+    }
+    return kFloatBoundary[rng_() % (sizeof kFloatBoundary / sizeof kFloatBoundary[0])];
   }
 
   uint32_t Value() {
@@ -223,7 +272,7 @@ std::vector<int> TranslatedSlots(bool (*family)(int)) {
 }
 
 // Every placement of every translated data-move and arithmetic slot.
-void RunPlacements(bool (*family)(int)) {
+void RunPlacements(bool (*family)(int), std::vector<uint32_t> fpscrModes = {0x00040001}) {
   CTranslatorBench bench;
   std::mt19937& rng = bench.rng();
   const TBlockKind kinds[] = {E_BLOCK_MULTI_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_PROFILER};
@@ -268,14 +317,15 @@ void RunPlacements(bool (*family)(int)) {
         }
         code.push_back(op);
         for (TBlockKind kind : kinds) {
-          for (int values = 0; values < 3; ++values) {
+          for (int values = 0; values < 3 * static_cast<int>(fpscrModes.size()); ++values) {
             TSh4State start = bench.RandomState();
+            CTranslatorBench::SetFpscr(start, fpscrModes[values / 3]);
             // RAM; for the page-table kinds also a handler page (the
             // on-chip registers, reads 0 and stores dropped) and an
             // unmapped area.
             uint32_t base = kPointer;
-            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values == 1) base = 0xFF000100;
-            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values == 2) base = 0x0A000100;
+            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values % 3 == 1) base = 0xFF000100;
+            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values % 3 == 2) base = 0x0A000100;
             AimPointers(start, o, base);
             const std::vector<uint8_t> window = bench.RandomWindow();
             std::vector<uint16_t> body = code;
@@ -286,9 +336,9 @@ void RunPlacements(bool (*family)(int)) {
               const uint32_t disp = ((kCodePc - (branchPc + 4)) / 2) & 0xFF;
               body.push_back(static_cast<uint16_t>((first.cpu.t ? 0x8B00 : 0x8900) | disp));
             }
-            char what[160];
-            snprintf(what, sizeof what, "%s %04X (slot %d) placement %d kind %u values %d",
-                     d.pattern, op, slot, placement, kind, values);
+            char what[192];
+            snprintf(what, sizeof what, "%s %04X (slot %d) placement %d kind %u values %d FPSCR %08X",
+                     d.pattern, op, slot, placement, kind, values, start.fpscr);
             bench.Compare(body, start, window, kind, what);
             if (::testing::Test::HasFatalFailure()) return;
           }
@@ -304,6 +354,12 @@ TEST(TranslatorDifferential, ArithmeticInEveryPlacement) { RunPlacements(&CRecom
 
 TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
   RunPlacements(&CRecompiler::IsSystemSlot);
+}
+
+// FMOV in both transfer sizes (every DR/XD pairing comes from the operand
+// pairs), with the FR bank in either place.
+TEST(TranslatorDifferential, FloatingPointInEveryPlacement) {
+  RunPlacements(&CRecompiler::IsFloatSlot, {0x00040001, 0x00140001, 0x00340001});
 }
 
 // Runs `body` straight (R0-R5 held first, in ECX ... EDI) and as a loop
@@ -390,7 +446,8 @@ TEST(TranslatorDifferential, StcSrCarriesTAndStoresStepDown) {
 
 // Straight-line sequences that mix translated and handler instructions:
 // the cache's evictions, stores of changed registers and reloads after
-// handler calls and SR writes.  R14 and R15 stay pointers into the window (no generated
+// handler calls and SR writes, with the floating-point translators among
+// them in both transfer sizes.  R14 and R15 stay pointers into the window (no generated
 // instruction writes them except by stepping).
 TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   CTranslatorBench bench;
@@ -399,8 +456,10 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
     if (CRecompiler::IsBranchSlot(slot) || (d.flags & E_OP_ENDS_REGION)) continue;
-    if (d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) continue;
-    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !CRecompiler::IsSystemSlot(slot)) continue;
+    const bool fpu = CRecompiler::IsFloatSlot(slot);
+    if ((d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) && !fpu) continue;
+    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !CRecompiler::IsSystemSlot(slot) && !fpu)
+      continue;
     if (d.flags & E_OP_INDEXED) continue;  // R0 is data here
     // The memory forms whose address is not a pointer register here, and
     // the GBR loads (GBR stays a pointer into the window).
@@ -429,6 +488,7 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
     TSh4State start = bench.RandomState();
     start.r[14] = kPointer;
     start.r[15] = kPointer + 0x100;
+    CTranslatorBench::SetFpscr(start, seed & 4 ? 0x00140001 : 0x00040001);  // SZ = 1 or 0
     const std::vector<uint8_t> window = bench.RandomWindow();
     const TBlockKind kind = seed % 3 == 0   ? E_BLOCK_SYSTEM_MEM_ACCESS
                             : seed % 3 == 1 ? E_BLOCK_MULTI_ACCESS
