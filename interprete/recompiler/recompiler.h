@@ -111,7 +111,7 @@ constexpr uint32_t kBlockHeaderSize = 32;
 // kind and hold this margin to twice it.  The translators of the memory
 // accesses write far more per instruction than the handler calls do: they
 // must measure again.
-constexpr uint32_t kCompileCodeMargin = 0x10000;
+constexpr uint32_t kCompileCodeMargin = 0x20000;
 constexpr uint32_t kCompileNodeMargin = 0x2000;
 // The region limit handed to the analyser: instructions past the entry.
 constexpr uint32_t kRegionInstructionLimit = 100;

@@ -636,8 +636,8 @@ TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
 }
 
 // Every slot has a translator: the moves, the integer arithmetic, the
-// branches, the system instructions and the floating-point moves their own
-// (37, 43, 12, 48 and 14 kinds, every one the instruction table marks as
+// branches, the system instructions and the floating-point unit their own
+// (37, 43, 12, 48 and 27 kinds, every one the instruction table marks as
 // translated), every other kind the handler call.
 TEST(HandlerFallback, EverySlotTranslates) {
   CRecompilerMachine m;
@@ -667,7 +667,7 @@ TEST(HandlerFallback, EverySlotTranslates) {
   EXPECT_EQ(alu, 43);
   EXPECT_EQ(branches, 12);
   EXPECT_EQ(system, 48);
-  EXPECT_EQ(fpu, 14);
+  EXPECT_EQ(fpu, 27);
 }
 
 // ---------------------------------------------------------------------------

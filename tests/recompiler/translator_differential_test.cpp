@@ -356,10 +356,12 @@ TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
   RunPlacements(&CRecompiler::IsSystemSlot);
 }
 
-// FMOV in both transfer sizes (every DR/XD pairing comes from the operand
-// pairs), with the FR bank in either place.
+// The floating-point unit rounding toward zero, where every translator
+// gives the handlers' bits: FMOV in both transfer sizes (every DR/XD
+// pairing comes from the operand pairs), the FR bank in either place, and
+// the arithmetic in single precision and (through the handlers) double.
 TEST(TranslatorDifferential, FloatingPointInEveryPlacement) {
-  RunPlacements(&CRecompiler::IsFloatSlot, {0x00040001, 0x00140001, 0x00340001});
+  RunPlacements(&CRecompiler::IsFloatSlot, {0x00040001, 0x00140001, 0x00340001, 0x000C0001});
 }
 
 // Runs `body` straight (R0-R5 held first, in ECX ... EDI) and as a loop
