@@ -636,6 +636,15 @@ std::vector<uint8_t> TranslatedBytes(CRecompilerMachine& m, uint16_t opcode, int
   return std::vector<uint8_t>(r.codeBuffer + from, r.codeBuffer + r.codeSize);
 }
 
+// `head`, the little-endian host address of `field`, then `tail`.
+std::vector<uint8_t> Abs(std::vector<uint8_t> head, const void* field,
+                         std::vector<uint8_t> tail = {}) {
+  const uint32_t a = CX86Emitter::Address(field);
+  for (int k = 0; k < 4; ++k) head.push_back(static_cast<uint8_t>(a >> (8 * k)));
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 TEST(TranslatorBytes, ShortFormsOfHeldRegisters) {
   CRecompilerMachine m;
   const uint32_t t = CX86Emitter::Address(&m.cpu->t);
@@ -655,6 +664,14 @@ TEST(TranslatorBytes, ShortFormsOfHeldRegisters) {
        {0x85, 0xC9, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
       {"shll r3: add ecx,ecx; setb [t]", 0x4300, 3, {0x03, 0xC9, 0x0F, 0x92, 0x05, t0, t1, t2, t3}},
       {"dt r3: dec ecx; sete [t]", 0x4310, 3, {0x49, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
+      {"clrt: mov byte [t],0", 0x0008, 3, {0xC6, 0x05, t0, t1, t2, t3, 0x00}},
+      {"lds r3,macl: mov [macl],ecx", 0x431A, 3, Abs({0x89, 0x0D}, &m.cpu->macl)},
+      {"sts macl,r3: mov ecx,[macl]", 0x031A, 3, Abs({0x8B, 0x0D}, &m.cpu->macl)},
+      {"lds r3,fpul: mov [fpul],ecx", 0x435A, 3, Abs({0x89, 0x0D}, &m.cpu->fpul)},
+      {"fneg fr2: xor dword [fr2],0x80000000", 0xF24D, 3,
+       Abs({0x81, 0x35}, &m.cpu->fr[2], {0x00, 0x00, 0x00, 0x80})},
+      {"fabs fr2: and dword [fr2],0x7FFFFFFF", 0xF25D, 3,
+       Abs({0x81, 0x25}, &m.cpu->fr[2], {0xFF, 0xFF, 0xFF, 0x7F})},
   };
   for (const auto& row : rows)
     EXPECT_EQ(TranslatedBytes(m, row.opcode, row.held), row.bytes) << row.what;
