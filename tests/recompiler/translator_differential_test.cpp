@@ -490,7 +490,9 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
     TSh4State start = bench.RandomState();
     start.r[14] = kPointer;
     start.r[15] = kPointer + 0x100;
-    CTranslatorBench::SetFpscr(start, seed & 4 ? 0x00140001 : 0x00040001);  // SZ = 1 or 0
+    // SZ = 1 or 0, PR = 1 or 0 (the double-precision handlers leave the x87
+    // rounding to nearest for the x87 code after them).
+    CTranslatorBench::SetFpscr(start, 0x00040001 | (seed & 4 ? 0x00100000 : 0) | (seed & 8 ? 0x00080000 : 0));
     const std::vector<uint8_t> window = bench.RandomWindow();
     const TBlockKind kind = seed % 3 == 0   ? E_BLOCK_SYSTEM_MEM_ACCESS
                             : seed % 3 == 1 ? E_BLOCK_MULTI_ACCESS
