@@ -6,7 +6,8 @@
 // never holds one), so every operand is a word reached by its absolute
 // address.  FPSCR.SZ and FPSCR.PR are read when the block is compiled: the
 // regions end at every instruction that changes them, so they are the modes
-// the block was entered in.  With SZ = 1 an even register field names the
+// the block was first entered in, and the block keeps them when it is
+// entered again under other modes.  With SZ = 1 an even register field names the
 // pair FR[n], FR[n + 1], an odd one the pair XF[n & 14], XF[(n & 14) + 1];
 // FR[n] is the word at the lower guest address.  Register contents are moved
 // as raw words, never through a floating-point load, so every bit pattern
@@ -33,11 +34,12 @@
 // With PR = 1 the double-precision instructions run through their handlers.
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
+#include "sh4/sh4_x87.h"
 
 namespace {
 
-// FSRRA's dividend, as the handlers load it.
-const uint32_t kOne = 0x3F800000;
+// 1.0: FLDI1's value, and FSRRA's dividend in memory as the handler has it.
+const uint32_t kOne = Sh4X87::kSingleOne;
 
 // Local labels of one instruction (clear of the prologues' and the memory
 // accesses' numbers).
@@ -225,7 +227,7 @@ void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
       MovMemImm(1, kModeAbsolute, fr(n), 0);
       break;
     case E_SH4_FLDI1:
-      MovMemImm(1, kModeAbsolute, fr(n), 0x3F800000);
+      MovMemImm(1, kModeAbsolute, fr(n), kOne);
       break;
     // Bit 31 of FR[n]: for an even n also the sign of DRn.
     case E_SH4_FNEG:
