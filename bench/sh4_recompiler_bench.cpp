@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       programs.push_back(argv[i]);
     }
   }
-  if (programs.empty()) programs = {"bench_checksum", "bench_sort"};
+  if (programs.empty()) programs = {"bench_checksum", "bench_sort", "bench_float"};
 
   try {
     double qemuStartup = 1e30;

@@ -42,6 +42,10 @@ void CRecompiler::InstallTranslators() {
       t = &CRecompiler::TranslateAlu;
     else if (IsBranchSlot(slot))
       t = &CRecompiler::TranslateBranch;
+    else if (IsSystemSlot(slot))
+      t = &CRecompiler::TranslateSystem;
+    else if (IsFloatSlot(slot))
+      t = &CRecompiler::TranslateFloat;
     translators[slot] = t;
   }
 }

@@ -111,7 +111,7 @@ constexpr uint32_t kBlockHeaderSize = 32;
 // kind and hold this margin to twice it.  The translators of the memory
 // accesses write far more per instruction than the handler calls do: they
 // must measure again.
-constexpr uint32_t kCompileCodeMargin = 0x8000;
+constexpr uint32_t kCompileCodeMargin = 0x20000;
 constexpr uint32_t kCompileNodeMargin = 0x2000;
 // The region limit handed to the analyser: instructions past the entry.
 constexpr uint32_t kRegionInstructionLimit = 100;
@@ -293,18 +293,28 @@ class CRecompiler : public CX86Emitter {
 
   // --- translators ---
   // Fills the translator table: the data moves, the integer arithmetic and
-  // logic and the branches have their own translators; every other slot
-  // runs through its interpreter handler.
+  // logic, the branches, the system instructions and the floating-point
+  // unit have their own translators; every other slot runs through its
+  // interpreter handler.
   void InstallTranslators();
   // The translators by family, each choosing its code by the descriptor's
-  // slot (translate_moves.cpp, translate_alu.cpp, translate_branches.cpp).
+  // slot (translate_moves.cpp, translate_alu.cpp, translate_branches.cpp,
+  // translate_system.cpp, translate_float.cpp).
   void TranslateMove(uint32_t opcode, const TSh4OpDesc* desc);
   void TranslateAlu(uint32_t opcode, const TSh4OpDesc* desc);
   void TranslateBranch(uint32_t opcode, const TSh4OpDesc* desc);
+  void TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc);
+  void TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc);
+  // The address operand of a load or store: the register holding Rb (h(b),
+  // or EAX loaded from R(b)); EAX = Rb + R0 for the indexed forms.
+  int AddressRegisterOf(int rb);
+  void EmitIndexedAddress(int rb);
   // The slots each family translates.
   static bool IsMoveSlot(int slot);
   static bool IsAluSlot(int slot);
   static bool IsBranchSlot(int slot);
+  static bool IsSystemSlot(int slot);
+  static bool IsFloatSlot(int slot);
   // The default translator: a call of the slot's interpreter handler, with
   // the guest registers it reads stored before and those it writes reloaded
   // after.

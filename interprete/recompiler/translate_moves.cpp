@@ -19,6 +19,30 @@ uint32_t SizeOf(int slot, int firstOfGroup) { return 1u << (slot - firstOfGroup)
 
 }  // namespace
 
+int CRecompiler::AddressRegisterOf(int rb) {
+  const int h = CachedHostReg(rb);
+  if (h >= 0) return h;
+  MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(rb));
+  return E_X86_EAX;
+}
+
+void CRecompiler::EmitIndexedAddress(int rb) {
+  const int hb = CachedHostReg(rb);
+  const int h0 = CachedHostReg(0);
+  if (hb >= 0 && h0 >= 0) {
+    LeaRegBaseIndex(E_X86_EAX, hb, h0);
+    return;
+  }
+  if (hb >= 0)
+    MovRegReg(1, hb, E_X86_EAX);
+  else
+    MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(rb));
+  if (h0 >= 0)
+    AddRegReg(1, h0, E_X86_EAX);
+  else
+    AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(0));
+}
+
 bool CRecompiler::IsMoveSlot(int slot) { return slot >= E_SH4_MOV_IMM && slot <= E_SH4_SWAP_B; }
 
 void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
@@ -46,13 +70,6 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
     else
       EmitWrite32(address, rn);
   };
-  // The register holding the address in Rb: h(b), or EAX loaded from R(b).
-  auto addressOf = [this](int b) {
-    const int h = CachedHostReg(b);
-    if (h >= 0) return h;
-    MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(b));
-    return static_cast<int>(E_X86_EAX);
-  };
   // EAX = Rb + offset: one LEA when Rb is held (no displacement for 0).
   auto baseplus = [this](int b, uint32_t offset) {
     const int h = CachedHostReg(b);
@@ -65,23 +82,6 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
       MovRegImm(1, E_X86_EAX, offset);
       AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(b));
     }
-  };
-  // EAX = Rb + R0.
-  auto indexed = [this](int b) {
-    const int hb = CachedHostReg(b);
-    const int h0 = CachedHostReg(0);
-    if (hb >= 0 && h0 >= 0) {
-      LeaRegBaseIndex(E_X86_EAX, hb, h0);
-      return;
-    }
-    if (hb >= 0)
-      MovRegReg(1, hb, E_X86_EAX);
-    else
-      MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(b));
-    if (h0 >= 0)
-      AddRegReg(1, h0, E_X86_EAX);
-    else
-      AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(0));
   };
   // Rn = a constant known at translation time.
   auto setConstant = [this](int rn, uint32_t value) {
@@ -195,13 +195,13 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_MOV_W_ST:
     case E_SH4_MOV_L_ST:
       intCache->Allocate(n, m, -1, 0);
-      store(SizeOf(slot, E_SH4_MOV_B_ST), addressOf(n), m);
+      store(SizeOf(slot, E_SH4_MOV_B_ST), AddressRegisterOf(n), m);
       break;
     case E_SH4_MOV_B_LD:
     case E_SH4_MOV_W_LD:
     case E_SH4_MOV_L_LD:
       intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      load(SizeOf(slot, E_SH4_MOV_B_LD), addressOf(m), n);
+      load(SizeOf(slot, E_SH4_MOV_B_LD), AddressRegisterOf(m), n);
       break;
 
     // --- @-Rn: the old Rm is stored (also for m = n), then Rn steps down ---
@@ -228,7 +228,7 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_MOV_L_LD_INC: {
       const uint32_t size = SizeOf(slot, E_SH4_MOV_B_LD_INC);
       intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      load(size, addressOf(m), n);
+      load(size, AddressRegisterOf(m), n);
       if (n != m) {
         const int h = CachedHostReg(m);
         if (h >= 0) {
@@ -274,14 +274,14 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_MOV_W_ST_R0:
     case E_SH4_MOV_L_ST_R0:
       intCache->Allocate(0, n, m, 0);
-      indexed(n);
+      EmitIndexedAddress(n);
       store(SizeOf(slot, E_SH4_MOV_B_ST_R0), E_X86_EAX, m);
       break;
     case E_SH4_MOV_B_LD_R0:
     case E_SH4_MOV_W_LD_R0:
     case E_SH4_MOV_L_LD_R0:
       intCache->Allocate(0, n, m, kAllocWriteOnlyB);
-      indexed(m);
+      EmitIndexedAddress(m);
       load(SizeOf(slot, E_SH4_MOV_B_LD_R0), E_X86_EAX, n);
       break;
 

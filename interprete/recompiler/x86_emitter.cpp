@@ -909,3 +909,24 @@ void CX86Emitter::ShufpsRegRegImm(int d, int s, uint32_t imm8) {
   SseRegReg(0, 0xC6, d, s);
   Put8(imm8);
 }
+
+void CX86Emitter::X87Abs(uint32_t op, int ext, uint32_t address) {
+  Put8(op);
+  EncodeModRM(ext, kModeAbsolute, address);
+}
+void CX86Emitter::FldAbs(uint32_t address) { X87Abs(0xD9, 0, address); }
+void CX86Emitter::FildAbs(uint32_t address) { X87Abs(0xDB, 0, address); }
+void CX86Emitter::FstpAbs(uint32_t address) { X87Abs(0xD9, 3, address); }
+void CX86Emitter::FaddAbs(uint32_t address) { X87Abs(0xD8, 0, address); }
+void CX86Emitter::FmulAbs(uint32_t address) { X87Abs(0xD8, 1, address); }
+void CX86Emitter::FsubAbs(uint32_t address) { X87Abs(0xD8, 4, address); }
+void CX86Emitter::FdivAbs(uint32_t address) { X87Abs(0xD8, 6, address); }
+void CX86Emitter::FdivrAbs(uint32_t address) { X87Abs(0xD8, 7, address); }
+void CX86Emitter::Faddp() {
+  Put8(0xDE);
+  Put8(0xC1);
+}
+void CX86Emitter::Fsqrt() {
+  Put8(0xD9);
+  Put8(0xFA);
+}

@@ -396,6 +396,20 @@ class CX86Emitter {
   void MovhlpsRegReg(int d, int s);              // 0F 12
   void ShufpsRegRegImm(int d, int s, uint32_t imm8);  // 0F C6 /r ib
 
+  // --- x87, single-precision memory operands ---
+  // The floating-point handlers compute on the x87 unit; these forms let
+  // generated code run the same instructions in the same order.
+  void FldAbs(uint32_t address);    // FLD m32   (D9 /0)
+  void FildAbs(uint32_t address);   // FILD m32int (DB /0)
+  void FstpAbs(uint32_t address);   // FSTP m32  (D9 /3)
+  void FaddAbs(uint32_t address);   // FADD m32  (D8 /0)
+  void FmulAbs(uint32_t address);   // FMUL m32  (D8 /1)
+  void FsubAbs(uint32_t address);   // FSUB m32  (D8 /4): ST0 = ST0 - m32
+  void FdivAbs(uint32_t address);   // FDIV m32  (D8 /6): ST0 = ST0 / m32
+  void FdivrAbs(uint32_t address);  // FDIVR m32 (D8 /7): ST0 = m32 / ST0
+  void Faddp();                     // FADDP ST1, ST0 (DE C1)
+  void Fsqrt();                     // FSQRT (D9 FA)
+
  protected:
   // Called once by the room check when the buffer is full, before
   // bufferOverrun is set: shows the "dynaBufferOverrun" box.  An owner adds
@@ -413,6 +427,8 @@ class CX86Emitter {
   // True when a unit of up to 4 bytes may be stored at the cursor.
   bool Room();
   void Op0F(uint32_t op);
+  // An x87 opcode byte with ModRM extension `ext` on [address].
+  void X87Abs(uint32_t op, int ext, uint32_t address);
   void OpF30F(uint32_t op);
   // The ALU group, ADD OR ADC SBB AND SUB XOR CMP: the group number is the
   // opcode row (op*8) and the ModRM extension of the immediate forms.

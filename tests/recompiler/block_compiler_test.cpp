@@ -635,12 +635,13 @@ TEST(HandlerFallback, ImplicitR0OutputSurvivesTheLoopExit) {
   EXPECT_EQ(m.cpu->pc, kPc);  // R0 is not 0x55: BF taken
 }
 
-// Every slot has a translator: the moves, the integer arithmetic and the
-// branches their own (37, 43 and 12 kinds, every one the instruction table
-// marks as translated), every other kind the handler call.
+// Every slot has a translator: the moves, the integer arithmetic, the
+// branches, the system instructions and the floating-point unit their own
+// (37, 43, 12, 48 and 27 kinds, every one the instruction table marks as
+// translated), every other kind the handler call.
 TEST(HandlerFallback, EverySlotTranslates) {
   CRecompilerMachine m;
-  int moves = 0, alu = 0, branches = 0;
+  int moves = 0, alu = 0, branches = 0, system = 0, fpu = 0;
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
     const TSh4Translator t = g_recompiler.translators[slot];
@@ -650,6 +651,10 @@ TEST(HandlerFallback, EverySlotTranslates) {
       ++alu;
     } else if (t == &CRecompiler::TranslateBranch) {
       ++branches;
+    } else if (t == &CRecompiler::TranslateSystem) {
+      ++system;
+    } else if (t == &CRecompiler::TranslateFloat) {
+      ++fpu;
     } else {
       EXPECT_TRUE(t == &CRecompiler::EmitHandlerFallback) << slot << " " << d.pattern;
     }
@@ -661,6 +666,8 @@ TEST(HandlerFallback, EverySlotTranslates) {
   EXPECT_EQ(moves, 37);
   EXPECT_EQ(alu, 43);
   EXPECT_EQ(branches, 12);
+  EXPECT_EQ(system, 48);
+  EXPECT_EQ(fpu, 27);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "platform/fp_control.h"
 #include "recompiler_machine.h"
 
 namespace {
@@ -42,6 +43,33 @@ constexpr uint16_t kStop = 0x0000;
 const uint32_t kBoundary[] = {0,          1,          0x7F,       0x80,      0x7FFF,
                               0x8000,     0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFF,
                               0xFFFF,     0xFFFFFF80, 0xFFFF8000, 0x12345678, 2};
+
+// Floating-point register contents: zeros, ones, infinities, quiet and
+// signalling NaNs of both signs, denormals, the largest finite value, the
+// edges of the 32-bit integer range and values that round.
+const uint32_t kFloatBoundary[] = {
+    0x00000000, 0x80000000, 0x3F800000, 0xBF800000, 0x7F800000, 0xFF800000, 0x7FC00000,
+    0xFFC00000, 0x7F800001, 0xFFA00000, 0x00000001, 0x807FFFFF, 0x00800000, 0x7F7FFFFF,
+    0xFF7FFFFF, 0x4F000000, 0xCF000000, 0x4EFFFFFF, 0xCF000001, 0x406CCCCD, 0xC06CCCCD,
+    0x3EAAAAAB, 0x4B7FFFFF, 0x3F000000, 0x00FFFFFF};
+
+// The x87 word of a time slice and the guest's MXCSR image while one engine
+// runs; the host's words are back afterwards.
+class CGuestFpControl {
+ public:
+  explicit CGuestFpControl(const TSh4State& s) : x87_(GetX87Control()), mxcsr_(GetMxcsr()) {
+    SetX87Control(X87RoundTowardZero(kHostX87Control));
+    SetMxcsr(s.mxcsrImage);
+  }
+  ~CGuestFpControl() {
+    SetX87Control(x87_);
+    SetMxcsr(mxcsr_);
+  }
+
+ private:
+  uint16_t x87_;
+  uint32_t mxcsr_;
+};
 
 uint16_t Mov(int m, int n) { return static_cast<uint16_t>(0x6003 | (n << 8) | (m << 4)); }
 
@@ -82,6 +110,7 @@ class CTranslatorBench {
                      const std::vector<uint8_t>& window) {
     Load(code, start, window);
     CSh4* cpu = machine.cpu;
+    CGuestFpControl fp(start);
     for (size_t k = 0; k < code.size() && cpu->pc != kCodePc + 2 * code.size(); ++k)
       cpu->DebugStep();
     return Take();
@@ -91,6 +120,7 @@ class CTranslatorBench {
                      const std::vector<uint8_t>& window, TBlockKind kind) {
     Load(code, start, window);
     uint8_t* block = g_recompiler.CompileBlock(kind);
+    CGuestFpControl fp(start);
     CallBlockWithEax(block);
     return Take();
   }
@@ -104,6 +134,16 @@ class CTranslatorBench {
     ASSERT_EQ(a.cpu.macl, b.cpu.macl) << "MACL";
     ASSERT_EQ(a.cpu.pr, b.cpu.pr) << "PR";
     ASSERT_EQ(a.cpu.gbr, b.cpu.gbr) << "GBR";
+    const struct {
+      const char* name;
+      uint32_t TSh4State::*word;
+    } words[] = {{"VBR", &TSh4State::vbr},   {"SSR", &TSh4State::ssr},
+                 {"SPC", &TSh4State::spc},   {"SGR", &TSh4State::sgr},
+                 {"DBR", &TSh4State::dbr},   {"bank", &TSh4State::gprBank},
+                 {"FPUL", &TSh4State::fpul}, {"FPSCR", &TSh4State::fpscr}};
+    for (const auto& w : words) ASSERT_EQ(a.cpu.*w.word, b.cpu.*w.word) << w.name;
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(a.cpu.fr[i], b.cpu.fr[i]) << "FR" << i;
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(a.cpu.xf[i], b.cpu.xf[i]) << "XF" << i;
     ASSERT_EQ(a.cpu.sr & ~1u, b.cpu.sr & ~1u) << "SR";
     ASSERT_EQ(a.cpu.pc, b.cpu.pc) << "pc";
     ASSERT_EQ(a.cpu.stopCode, b.cpu.stopCode) << "stop code";
@@ -122,6 +162,15 @@ class CTranslatorBench {
     s.macl = Value();
     s.pr = Value();
     s.gbr = kData + 0x40;
+    s.vbr = Value();
+    s.ssr = Value();
+    s.spc = Value();
+    s.sgr = Value();
+    s.dbr = Value();
+    for (uint32_t& f : s.fr) f = FloatValue();
+    for (uint32_t& f : s.xf) f = FloatValue();
+    s.fpul = rng_() & 1 ? Value() : FloatValue();
+    SetFpscr(s, 0x00040001);  // round toward zero, single precision, SZ = 0
     s.sr = 0x700000F0;
     s.gprBank = 1;
     s.sliceCycles = 0;
@@ -135,6 +184,21 @@ class CTranslatorBench {
     std::vector<uint8_t> w(kWindow);
     for (uint8_t& b : w) b = static_cast<uint8_t>(rng_());
     return w;
+  }
+
+  // FPSCR with the FR bank and the MXCSR image that go with it.
+  static void SetFpscr(TSh4State& s, uint32_t fpscr) {
+    s.fpscr = fpscr;
+    s.fprBank = (fpscr >> 21) & 1;
+    s.mxcsrImage = (fpscr & 3) == 0 ? kMxcsrRoundNearest : kMxcsrRoundToZero;
+  }
+
+  uint32_t FloatValue() {
+    const uint32_t pick = rng_() % 3;
+    if (pick == 0) {  // a finite value of moderate size
+      return (rng_() & 0x807FFFFF) | ((0x60 + rng_() % 0x40) << 23);
+    }
+    return kFloatBoundary[rng_() % (sizeof kFloatBoundary / sizeof kFloatBoundary[0])];
   }
 
   uint32_t Value() {
@@ -183,6 +247,11 @@ TOperands OperandsOf(int slot, int n, int m) {
   o.usesR0 = (d.flags & (E_OP_R0 | E_OP_R0_WRITE | E_OP_R0_READ_WRITE | E_OP_INDEXED)) != 0;
   o.pointerN = (d.flags & E_OP_STORE_RN) != 0;
   o.pointerM = (d.flags & E_OP_LOAD_RM) != 0;
+  // The control-register stores and loads step their address register.
+  if (CRecompiler::IsSystemSlot(slot)) {
+    o.pointerN = (d.flags & E_OP_RN_READ_WRITE) != 0;
+    o.pointerM = (d.flags & E_OP_RM_WRITE) != 0;
+  }
   o.indexR0 = (d.flags & E_OP_INDEXED) != 0;
   return o;
 }
@@ -203,7 +272,7 @@ std::vector<int> TranslatedSlots(bool (*family)(int)) {
 }
 
 // Every placement of every translated data-move and arithmetic slot.
-void RunPlacements(bool (*family)(int)) {
+void RunPlacements(bool (*family)(int), std::vector<uint32_t> fpscrModes = {0x00040001}) {
   CTranslatorBench bench;
   std::mt19937& rng = bench.rng();
   const TBlockKind kinds[] = {E_BLOCK_MULTI_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_PROFILER};
@@ -248,14 +317,15 @@ void RunPlacements(bool (*family)(int)) {
         }
         code.push_back(op);
         for (TBlockKind kind : kinds) {
-          for (int values = 0; values < 3; ++values) {
+          for (int values = 0; values < 3 * static_cast<int>(fpscrModes.size()); ++values) {
             TSh4State start = bench.RandomState();
+            CTranslatorBench::SetFpscr(start, fpscrModes[values / 3]);
             // RAM; for the page-table kinds also a handler page (the
             // on-chip registers, reads 0 and stores dropped) and an
             // unmapped area.
             uint32_t base = kPointer;
-            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values == 1) base = 0xFF000100;
-            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values == 2) base = 0x0A000100;
+            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values % 3 == 1) base = 0xFF000100;
+            if (kind != E_BLOCK_SYSTEM_MEM_ACCESS && values % 3 == 2) base = 0x0A000100;
             AimPointers(start, o, base);
             const std::vector<uint8_t> window = bench.RandomWindow();
             std::vector<uint16_t> body = code;
@@ -266,9 +336,9 @@ void RunPlacements(bool (*family)(int)) {
               const uint32_t disp = ((kCodePc - (branchPc + 4)) / 2) & 0xFF;
               body.push_back(static_cast<uint16_t>((first.cpu.t ? 0x8B00 : 0x8900) | disp));
             }
-            char what[160];
-            snprintf(what, sizeof what, "%s %04X (slot %d) placement %d kind %u values %d",
-                     d.pattern, op, slot, placement, kind, values);
+            char what[192];
+            snprintf(what, sizeof what, "%s %04X (slot %d) placement %d kind %u values %d FPSCR %08X",
+                     d.pattern, op, slot, placement, kind, values, start.fpscr);
             bench.Compare(body, start, window, kind, what);
             if (::testing::Test::HasFatalFailure()) return;
           }
@@ -282,9 +352,104 @@ TEST(TranslatorDifferential, DataMovesInEveryPlacement) { RunPlacements(&CRecomp
 
 TEST(TranslatorDifferential, ArithmeticInEveryPlacement) { RunPlacements(&CRecompiler::IsAluSlot); }
 
+TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
+  RunPlacements(&CRecompiler::IsSystemSlot);
+}
+
+// The floating-point unit rounding toward zero, where every translator
+// gives the handlers' bits: FMOV in both transfer sizes (every DR/XD
+// pairing comes from the operand pairs), the FR bank in either place, and
+// the arithmetic in single precision and (through the handlers) double.
+TEST(TranslatorDifferential, FloatingPointInEveryPlacement) {
+  RunPlacements(&CRecompiler::IsFloatSlot, {0x00040001, 0x00140001, 0x00340001, 0x000C0001});
+}
+
+// Runs `body` straight (R0-R5 held first, in ECX ... EDI) and as a loop
+// region (the static cache, R0-R7 the most used), in every block kind.
+void CompareInBothCaches(CTranslatorBench& bench, const std::vector<uint16_t>& body,
+                         const TSh4State& start, const std::string& what) {
+  const std::vector<uint8_t> window = bench.RandomWindow();
+  for (TBlockKind kind : {E_BLOCK_MULTI_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_PROFILER}) {
+    std::vector<uint16_t> straight;
+    for (int r = 0; r < 6; ++r) straight.push_back(Mov(r, r));
+    straight.insert(straight.end(), body.begin(), body.end());
+    bench.Compare(straight, start, window, kind, what + " straight");
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<uint16_t> loop;
+    for (int u = 0; u < 2; ++u)
+      for (int r = 0; r < 8; ++r) loop.push_back(Mov(r, r));
+    loop.insert(loop.end(), body.begin(), body.end());
+    const TOutcome first = bench.Interpret(loop, start, window);
+    const uint32_t branchPc = kCodePc + 2 * static_cast<uint32_t>(loop.size());
+    const uint32_t disp = ((kCodePc - (branchPc + 4)) / 2) & 0xFF;
+    loop.push_back(static_cast<uint16_t>((first.cpu.t ? 0x8B00 : 0x8900) | disp));
+    bench.Compare(loop, start, window, kind, what + " loop");
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// SR written while R0-R7 are held: the held values go to the bank they
+// belong to, and the registers read afterwards come from the bank now in
+// place (MD and RB toggled both ways, and unchanged).
+TEST(TranslatorDifferential, SrWritesSwitchBanksUnderHeldRegisters) {
+  CTranslatorBench bench;
+  const uint32_t srValues[] = {0x500000F0, 0x700000F1, 0x300000F0, 0x100000F1, 0x600000F0};
+  const uint32_t startSr[] = {0x700000F0, 0x500000F1};
+  // After the write: R0-R7 read and written, R9 and R15 stepped.
+  const std::vector<uint16_t> after = {0x7001, 0x6213, 0x3738, 0x6453, 0x7601, 0x0029};
+  for (uint32_t from : startSr) {
+    for (uint32_t value : srValues) {
+      TSh4State start = bench.RandomState();
+      start.sr = from;
+      start.gprBank = (from >> 29) & 1;
+      start.r[1] = 0x1111;
+      start.r[9] = value;
+      start.r[15] = kPointer;
+      memcpy(RamPointer(kPointer), &value, 4);
+      char what[64];
+      snprintf(what, sizeof what, "SR %08X -> %08X", from, value);
+      std::vector<uint16_t> ldc = {0x7101, 0x490E};  // add #1,r1; ldc r9,sr
+      ldc.insert(ldc.end(), after.begin(), after.end());
+      CompareInBothCaches(bench, ldc, start, std::string("ldc ") + what);
+      if (::testing::Test::HasFatalFailure()) return;
+      // ldc.l @r15+,sr: R15 steps in the old bank (it is never banked).
+      std::vector<uint16_t> ldcl = {0x7101, 0x4F07, 0x6F03};
+      ldcl.insert(ldcl.end(), after.begin(), after.end());
+      CompareInBothCaches(bench, ldcl, start, std::string("ldc.l ") + what);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// STC SR carries T in bit 0 whatever SR's stale bit 0 says; STC.L SR,@-Rn
+// and STS.L PR,@-R15 step Rn down by 4 and store there.
+TEST(TranslatorDifferential, StcSrCarriesTAndStoresStepDown) {
+  CTranslatorBench bench;
+  for (uint32_t t : {0u, 1u}) {
+    TSh4State start = bench.RandomState();
+    start.t = t;
+    start.sr = 0x700000F0 | (t ^ 1);
+    start.r[15] = kPointer;
+    start.pr = 0xCAFEF00D;
+    // stc sr,r0; stc.l sr,@-r15; sts.l pr,@-r15
+    const std::vector<uint16_t> code = {0x0002, 0x4F03, 0x4F22};
+    const std::vector<uint8_t> window = bench.RandomWindow();
+    const TOutcome out = bench.Recompile(code, start, window, E_BLOCK_MULTI_ACCESS);
+    EXPECT_EQ(out.cpu.r[0], 0x700000F0u | t);
+    EXPECT_EQ(out.cpu.r[15], kPointer - 8);
+    uint32_t stored[2];
+    memcpy(stored, &out.window[kPointer - 8 - kData], 8);
+    EXPECT_EQ(stored[0], 0xCAFEF00Du);
+    EXPECT_EQ(stored[1], 0x700000F0u | t);
+    CompareInBothCaches(bench, code, start, "stc sr, T=" + std::to_string(t));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Straight-line sequences that mix translated and handler instructions:
 // the cache's evictions, stores of changed registers and reloads after
-// handler calls.  R14 and R15 stay pointers into the window (no generated
+// handler calls and SR writes, with the floating-point translators among
+// them in both transfer sizes.  R14 and R15 stay pointers into the window (no generated
 // instruction writes them except by stepping).
 TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   CTranslatorBench bench;
@@ -293,12 +458,15 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
     if (CRecompiler::IsBranchSlot(slot) || (d.flags & E_OP_ENDS_REGION)) continue;
-    if (d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) continue;
-    if (slot >= E_SH4_CLRMAC && slot != E_SH4_CLRT && slot != E_SH4_SETT) continue;
+    const bool fpu = CRecompiler::IsFloatSlot(slot);
+    if ((d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) && !fpu) continue;
+    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !CRecompiler::IsSystemSlot(slot) && !fpu)
+      continue;
     if (d.flags & E_OP_INDEXED) continue;  // R0 is data here
-    // The memory forms whose address is not a pointer register here.
-    const int kOut[] = {E_SH4_TAS_B, E_SH4_MAC_L, E_SH4_MAC_W, E_SH4_AND_B,
-                        E_SH4_OR_B,  E_SH4_TST_B, E_SH4_XOR_B};
+    // The memory forms whose address is not a pointer register here, and
+    // the GBR loads (GBR stays a pointer into the window).
+    const int kOut[] = {E_SH4_TAS_B, E_SH4_MAC_L, E_SH4_MAC_W,   E_SH4_AND_B,    E_SH4_OR_B,
+                        E_SH4_TST_B, E_SH4_XOR_B, E_SH4_LDC_GBR, E_SH4_LDC_L_GBR};
     if (std::find(std::begin(kOut), std::end(kOut), slot) != std::end(kOut)) continue;
     slots.push_back(slot);
   }
@@ -310,14 +478,21 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
       const TSh4OpDesc& d = g_sh4OpDescs[slot];
       uint32_t n = rng() % 14;
       uint32_t m = rng() % 16;
-      if (d.flags & E_OP_STORE_RN) n = 14 + (rng() & 1);
-      if (d.flags & E_OP_LOAD_RM) m = 14 + (rng() & 1);
-      if ((d.flags & E_OP_LOAD_RM) && n >= 14) n = rng() % 14;
+      // The control-register stores and loads step their address register.
+      const bool system = CRecompiler::IsSystemSlot(slot);
+      const bool pointerN = (d.flags & E_OP_STORE_RN) || (system && (d.flags & E_OP_RN_READ_WRITE));
+      const bool pointerM = (d.flags & E_OP_LOAD_RM) || (system && (d.flags & E_OP_RM_WRITE));
+      if (pointerN) n = 14 + (rng() & 1);
+      if (pointerM) m = 14 + (rng() & 1);
+      if (pointerM && n >= 14) n = rng() % 14;
       code.push_back(Encode(slot, n, m, rng() & 0xFF));
     }
     TSh4State start = bench.RandomState();
     start.r[14] = kPointer;
     start.r[15] = kPointer + 0x100;
+    // SZ = 1 or 0, PR = 1 or 0 (the double-precision handlers leave the x87
+    // rounding to nearest for the x87 code after them).
+    CTranslatorBench::SetFpscr(start, 0x00040001 | (seed & 4 ? 0x00100000 : 0) | (seed & 8 ? 0x00080000 : 0));
     const std::vector<uint8_t> window = bench.RandomWindow();
     const TBlockKind kind = seed % 3 == 0   ? E_BLOCK_SYSTEM_MEM_ACCESS
                             : seed % 3 == 1 ? E_BLOCK_MULTI_ACCESS
@@ -463,6 +638,15 @@ std::vector<uint8_t> TranslatedBytes(CRecompilerMachine& m, uint16_t opcode, int
   return std::vector<uint8_t>(r.codeBuffer + from, r.codeBuffer + r.codeSize);
 }
 
+// `head`, the little-endian host address of `field`, then `tail`.
+std::vector<uint8_t> Abs(std::vector<uint8_t> head, const void* field,
+                         std::vector<uint8_t> tail = {}) {
+  const uint32_t a = CX86Emitter::Address(field);
+  for (int k = 0; k < 4; ++k) head.push_back(static_cast<uint8_t>(a >> (8 * k)));
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 TEST(TranslatorBytes, ShortFormsOfHeldRegisters) {
   CRecompilerMachine m;
   const uint32_t t = CX86Emitter::Address(&m.cpu->t);
@@ -482,6 +666,14 @@ TEST(TranslatorBytes, ShortFormsOfHeldRegisters) {
        {0x85, 0xC9, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
       {"shll r3: add ecx,ecx; setb [t]", 0x4300, 3, {0x03, 0xC9, 0x0F, 0x92, 0x05, t0, t1, t2, t3}},
       {"dt r3: dec ecx; sete [t]", 0x4310, 3, {0x49, 0x0F, 0x94, 0x05, t0, t1, t2, t3}},
+      {"clrt: mov byte [t],0", 0x0008, 3, {0xC6, 0x05, t0, t1, t2, t3, 0x00}},
+      {"lds r3,macl: mov [macl],ecx", 0x431A, 3, Abs({0x89, 0x0D}, &m.cpu->macl)},
+      {"sts macl,r3: mov ecx,[macl]", 0x031A, 3, Abs({0x8B, 0x0D}, &m.cpu->macl)},
+      {"lds r3,fpul: mov [fpul],ecx", 0x435A, 3, Abs({0x89, 0x0D}, &m.cpu->fpul)},
+      {"fneg fr2: xor dword [fr2],0x80000000", 0xF24D, 3,
+       Abs({0x81, 0x35}, &m.cpu->fr[2], {0x00, 0x00, 0x00, 0x80})},
+      {"fabs fr2: and dword [fr2],0x7FFFFFFF", 0xF25D, 3,
+       Abs({0x81, 0x25}, &m.cpu->fr[2], {0xFF, 0xFF, 0xFF, 0x7F})},
   };
   for (const auto& row : rows)
     EXPECT_EQ(TranslatedBytes(m, row.opcode, row.held), row.bytes) << row.what;

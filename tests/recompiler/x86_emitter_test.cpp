@@ -947,6 +947,31 @@ TEST(X86EmitterSweep, SseForms) {
   RunCases(cases);
 }
 
+// The x87 forms the floating-point translators share with the handlers.
+TEST(X86EmitterSweep, X87Forms) {
+  typedef void (CX86Emitter::*TA)(uint32_t);
+  const struct {
+    const char* name;
+    TA fn;
+    const char* mnemonic;
+  } forms[] = {{"FldAbs", &CX86Emitter::FldAbs, "fld"},     {"FstpAbs", &CX86Emitter::FstpAbs, "fstp"},
+               {"FaddAbs", &CX86Emitter::FaddAbs, "fadd"},  {"FmulAbs", &CX86Emitter::FmulAbs, "fmul"},
+               {"FsubAbs", &CX86Emitter::FsubAbs, "fsub"},  {"FdivAbs", &CX86Emitter::FdivAbs, "fdiv"},
+               {"FdivrAbs", &CX86Emitter::FdivrAbs, "fdivr"}};
+  std::vector<TCase> cases;
+  for (uint32_t a : kAddresses)
+    cases.push_back({"FildAbs", [=](CX86Emitter& e) { e.FildAbs(a); }, {"fild " + Abs("DWORD", a)}, 6});
+  for (uint32_t a : kAddresses)
+    for (const auto& f : forms) {
+      TA fn = f.fn;
+      cases.push_back({f.name, [=](CX86Emitter& e) { (e.*fn)(a); },
+                       {std::string(f.mnemonic) + " " + Abs("DWORD", a)}, 6});
+    }
+  cases.push_back({"Faddp", [](CX86Emitter& e) { e.Faddp(); }, {"faddp st(1),st"}, 2});
+  cases.push_back({"Fsqrt", [](CX86Emitter& e) { e.Fsqrt(); }, {"fsqrt"}, 2});
+  RunCases(cases);
+}
+
 // ---------------------------------------------------------------------------
 // Golden bytes: encodings that generated code depends on exactly.
 

@@ -1,0 +1,156 @@
+// Translators of the SH-4 system instructions: the moves between general
+// registers and the control and system registers (LDC, LDS, STC, STS in
+// their register, post-increment and pre-decrement forms), CLRT, NOP, the
+// cache-block hints and PREF.
+//
+// The control and system registers are words of the CSh4, reached by their
+// absolute addresses and never held in host registers, so every move is a
+// plain dword move between the word and the guest register (its host
+// register h(n), or R(n) through EAX).  Only SR needs more: T lives apart
+// from it, so SR is merged before it is read, and after it was written the
+// bank and T are brought in line (the SR calls of sr_calls.cpp).
+//
+// The cache-block hints do nothing, as in the interpreter (no operand cache
+// is emulated).  PREF does nothing either: the store queues are not emulated
+// yet, and its handler leaves the store-queue area alone as well.
+#include "recompiler/recompiler.h"
+#include "recompiler/reg_cache.h"
+
+bool CRecompiler::IsSystemSlot(int slot) {
+  return slot == E_SH4_CLRT || (slot >= E_SH4_LDC_SR && slot <= E_SH4_LDS_L_PR) ||
+         (slot >= E_SH4_NOP && slot <= E_SH4_PREF) ||
+         (slot >= E_SH4_STC_SR && slot <= E_SH4_STS_L_PR);
+}
+
+namespace {
+
+// The CSh4 word a control-register move reads or writes; `bank` is the
+// Rn_BANK / Rm_BANK field of the BANK forms.
+uint32_t* ControlWord(CSh4* cpu, int slot, uint32_t bank) {
+  switch (slot) {
+    case E_SH4_LDC_SR: case E_SH4_LDC_L_SR: case E_SH4_STC_SR: case E_SH4_STC_L_SR:
+      return &cpu->sr;
+    case E_SH4_LDC_GBR: case E_SH4_LDC_L_GBR: case E_SH4_STC_GBR: case E_SH4_STC_L_GBR:
+      return &cpu->gbr;
+    case E_SH4_LDC_VBR: case E_SH4_LDC_L_VBR: case E_SH4_STC_VBR: case E_SH4_STC_L_VBR:
+      return &cpu->vbr;
+    case E_SH4_LDC_SSR: case E_SH4_LDC_L_SSR: case E_SH4_STC_SSR: case E_SH4_STC_L_SSR:
+      return &cpu->ssr;
+    case E_SH4_LDC_SPC: case E_SH4_LDC_L_SPC: case E_SH4_STC_SPC: case E_SH4_STC_L_SPC:
+      return &cpu->spc;
+    case E_SH4_STC_SGR: case E_SH4_STC_L_SGR:
+      return &cpu->sgr;
+    case E_SH4_LDC_DBR: case E_SH4_LDC_L_DBR: case E_SH4_STC_DBR: case E_SH4_STC_L_DBR:
+      return &cpu->dbr;
+    case E_SH4_LDS_MACH: case E_SH4_LDS_L_MACH: case E_SH4_STS_MACH: case E_SH4_STS_L_MACH:
+      return &cpu->mach;
+    case E_SH4_LDS_MACL: case E_SH4_LDS_L_MACL: case E_SH4_STS_MACL: case E_SH4_STS_L_MACL:
+      return &cpu->macl;
+    case E_SH4_LDS_PR: case E_SH4_LDS_L_PR: case E_SH4_STS_PR: case E_SH4_STS_L_PR:
+      return &cpu->pr;
+    default:  // the BANK forms
+      return &cpu->rBank[bank & 7];
+  }
+}
+
+}  // namespace
+
+void CRecompiler::TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc) {
+  const int slot = desc->index;
+  const uint32_t nField = desc->n.Get(opcode);
+  const uint32_t mField = desc->m.Get(opcode);
+  const int n = static_cast<int>(nField & 15);
+  const int m = static_cast<int>(mField & 15);
+
+  switch (slot) {
+    case E_SH4_CLRT:
+      MovMemImm(0, kModeAbsolute, Address(&sh4->t), 0);
+      break;
+    case E_SH4_NOP:
+    case E_SH4_OCBI:
+    case E_SH4_OCBP:
+    case E_SH4_OCBWB:
+    case E_SH4_PREF:
+      break;
+
+    // --- ldc / lds Rm,<reg> ---
+    case E_SH4_LDC_SR: case E_SH4_LDC_GBR: case E_SH4_LDC_VBR: case E_SH4_LDC_SSR:
+    case E_SH4_LDC_SPC: case E_SH4_LDC_DBR: case E_SH4_LDC_BANK:
+    case E_SH4_LDS_MACH: case E_SH4_LDS_MACL: case E_SH4_LDS_PR: {
+      const uint32_t word = Address(ControlWord(sh4, slot, nField));
+      intCache->Allocate(m, -1, -1, 0);
+      const int h = CachedHostReg(m);
+      if (h >= 0) {
+        MovMemReg(1, h, kModeAbsolute, word);
+      } else {
+        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
+        MovMemReg(1, E_X86_EAX, kModeAbsolute, word);
+      }
+      if (slot == E_SH4_LDC_SR) EmitUpdateSrCall();
+      break;
+    }
+
+    // --- ldc.l / lds.l @Rm+,<reg>: Rm steps in the bank of the load ---
+    case E_SH4_LDC_L_SR: case E_SH4_LDC_L_GBR: case E_SH4_LDC_L_VBR: case E_SH4_LDC_L_SSR:
+    case E_SH4_LDC_L_SPC: case E_SH4_LDC_L_DBR: case E_SH4_LDC_L_BANK:
+    case E_SH4_LDS_L_MACH: case E_SH4_LDS_L_MACL: case E_SH4_LDS_L_PR: {
+      const uint32_t word = Address(ControlWord(sh4, slot, nField));
+      intCache->Allocate(m, -1, -1, 0);
+      const int h = CachedHostReg(m);
+      if (h >= 0) {
+        EmitRead32ToMem(h, word);
+        AddRegImm(1, h, 4);
+        intCache->MarkDirty(m);
+      } else {
+        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
+        EmitRead32ToMem(E_X86_EAX, word);
+        AddMemImm(GuestReg(m), 4);
+      }
+      if (slot == E_SH4_LDC_L_SR) EmitUpdateSrCall();
+      break;
+    }
+
+    // --- stc / sts <reg>,Rn ---
+    case E_SH4_STC_SR: case E_SH4_STC_GBR: case E_SH4_STC_VBR: case E_SH4_STC_SSR:
+    case E_SH4_STC_SPC: case E_SH4_STC_SGR: case E_SH4_STC_DBR: case E_SH4_STC_BANK:
+    case E_SH4_STS_MACH: case E_SH4_STS_MACL: case E_SH4_STS_PR: {
+      const uint32_t word = Address(ControlWord(sh4, slot, mField));
+      if (slot == E_SH4_STC_SR) EmitMergeTIntoSrCall();
+      intCache->Allocate(n, -1, -1, kAllocWriteOnlyA);
+      const int h = CachedHostReg(n);
+      if (h >= 0) {
+        MovRegMem(1, h, kModeAbsolute, word);
+        intCache->MarkDirty(n);
+      } else {
+        MovRegMem(1, E_X86_EAX, kModeAbsolute, word);
+        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+      }
+      break;
+    }
+
+    // --- stc.l / sts.l <reg>,@-Rn: Rn steps down first ---
+    case E_SH4_STC_L_SR: case E_SH4_STC_L_GBR: case E_SH4_STC_L_VBR: case E_SH4_STC_L_SSR:
+    case E_SH4_STC_L_SPC: case E_SH4_STC_L_SGR: case E_SH4_STC_L_DBR: case E_SH4_STC_L_BANK:
+    case E_SH4_STS_L_MACH: case E_SH4_STS_L_MACL: case E_SH4_STS_L_PR: {
+      const uint32_t word = Address(ControlWord(sh4, slot, mField));
+      if (slot == E_SH4_STC_L_SR) EmitMergeTIntoSrCall();
+      intCache->Allocate(n, -1, -1, 0);
+      const int h = CachedHostReg(n);
+      if (h >= 0) {
+        SubRegImm(1, h, 4);
+        intCache->MarkDirty(n);
+        EmitWrite32FromMem(h, word);
+      } else {
+        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+        SubRegImm(1, E_X86_EAX, 4);
+        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+        EmitWrite32FromMem(E_X86_EAX, word);
+      }
+      break;
+    }
+    default:
+      EmitHandlerFallback(opcode, desc);
+      return;
+  }
+  translationPc += 2;
+}
