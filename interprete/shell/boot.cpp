@@ -17,6 +17,8 @@
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "sound/aica.h"
+#include "sound/sound_mixer.h"
 #include "shell/main_window.h"
 
 uint8_t g_started = 0;
@@ -220,6 +222,8 @@ void FrontEndInit() {
   g_cpuPort = &kSh4CpuPort;
 
   MemoryMap::Init();
+  // The sound chip, and its output on the host's audio device.
+  AICA::Init();
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -285,6 +289,7 @@ void FrontEndInit() {
 }
 
 void ResetBootForTests() {
+  g_soundMixer.Stop();
   DestroyRenderDevice();
   delete g_sh4;
   g_sh4 = nullptr;
