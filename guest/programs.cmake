@@ -21,3 +21,5 @@ guest_program(sort_dma_flood shell/sort_dma_flood.S)
 guest_program(sleep_forever shell/sleep_forever.S)
 guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)
 guest_program(timer_irq irq/timer_irq.S)
+# The sound chip: a looping sine tone on channel 0 (emulator only).
+guest_program(sound_tone sound/sound_tone.c sound/sound_copy.S)
