@@ -15,29 +15,13 @@
 #include "sound/sound_mixer.h"
 #include "sound_test_support.h"
 #include "support/scratch_dir.h"
+#include "support/sox_stat.h"
 
 namespace {
 
 CSoundOut* MakeCapture() { return new CCaptureOut(true); }
 
 // The value sox's "stat" prints after `label` ("Rough   frequency:").
-double SoxStat(const std::string& raw, int channel, const char* label) {
-  const std::string cmd = "sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
-                          " -n remix " + std::to_string(channel) + " stat 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  std::string out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  const size_t at = out.find(label);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "sox said: " << out;
-    return -1;
-  }
-  return atof(out.c_str() + at + strlen(label));
-}
-
 TEST(SoundTone, OneSecondMeasured) {
   CRecompilerMachine m;
   m.LoadProgram("sound_tone");
