@@ -9,9 +9,14 @@
 #include "memory/cpu_port.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
+#include "platform/debug_log.h"
 #include "sound/aica.h"
 #include "sound/sound_mixer.h"
 #include "sound_test_support.h"
+#include "support/scratch_dir.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -214,8 +219,14 @@ TEST_F(AicaTest, ShInterruptRequests) {
 }
 
 // Only a 32-bit write that changes bit 0 acts; a release restarts the
-// sound clock's count from the CPU's current cycle.
+// sound clock's count from the CPU's current cycle.  Every 32-bit write is
+// logged, acting or not.
 TEST_F(AicaTest, ArmControl) {
+  CScratchDir dir("aica_log");
+  ASSERT_TRUE(dir.ok());
+  const uint8_t oldSwitch = g_logEnabled;
+  LogRestart();
+  g_logEnabled = 1;
   g_frame = 5000;
   AICA::WriteDword(kAicaArmControl, 1);
   EXPECT_EQ(g_aicaClockBase, 0u);
@@ -231,6 +242,14 @@ TEST_F(AicaTest, ArmControl) {
   g_frame = 9000;
   AICA::WriteDword(kAicaArmControl, 1);
   EXPECT_EQ(g_aicaClockBase, 7000u);
+  LogRestart();
+  g_logEnabled = oldSwitch;
+  std::ifstream log("kk2.txt");
+  std::stringstream text;
+  text << log.rdbuf();
+  const std::string line = "WARNING_L1::AICA::WriteDword ";
+  EXPECT_EQ(text.str(), line + "0001 at 00002C00\n" + line + "0001 at 00002C00\n" + line +
+                            "0000 at 00002C00\n" + line + "0001 at 00002C00\n");
 }
 
 // One frame at rate 1.0 is 396.9 samples.  The mixer runs only once 128 are
