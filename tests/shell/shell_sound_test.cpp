@@ -4,6 +4,7 @@
 // the tone's 441 Hz and its level, and the right side is silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +45,28 @@ TEST(ProgramSound, ToneOnTheDiskDriver) {
   EXPECT_NEAR(SoxStat("kept.raw", 1, "Rough   frequency:"), 441.0, 4.41);
   EXPECT_NEAR(SoxStat("kept.raw", 1, "Maximum amplitude:"), 0.51 * 16000 / 32768, 0.001);
   EXPECT_EQ(SoxStat("kept.raw", 2, "Maximum amplitude:"), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without an audio device the tone plays to nobody: the program runs and
+// exits as usual and says nothing about sound.
+TEST(ProgramSound, NoDeviceIsSilent) {
+  CScratchDir dir("program_no_sound");
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(WriteFile("tone.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/sound_tone.bin")));
+  CRun run({"-file", "tone.bin"}, {{"TOLVENA_AUTOINIT", "1"},
+                                   {"TOLVENA_QUIT_AFTER", "200"},
+                                   {"SDL_AUDIODRIVER", "no_such_driver"}});
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_EQ(run.err(), "");
+  // The boot line only.
+  const std::string out = run.out();
+  EXPECT_EQ(out.rfind("booted program file tone.bin:", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 }  // namespace
