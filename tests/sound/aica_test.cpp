@@ -10,6 +10,7 @@
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/debug_log.h"
+#include "platform/fp_control.h"
 #include "sound/aica.h"
 #include "sound/sound_mixer.h"
 #include "sound_test_support.h"
@@ -271,6 +272,35 @@ TEST_F(AicaTest, SoundClock) {
   AICA::Tick();
   EXPECT_EQ(g_aicaClockBase, 500u);
   EXPECT_NEAR(Produced() + g_aicaSampleAcc, 396.9 + (1000 + 1799500) * 0.0002205, 1e-5);
+}
+
+// The sound clock counts the same under the guest's round-toward-zero
+// words as under the host's, and gives the guest its words back.
+TEST_F(AicaTest, SoundClockIgnoresTheGuestRounding) {
+  double acc[2];
+  uint32_t produced[2];
+  for (int guest = 0; guest < 2; ++guest) {
+    g_frame = 0;
+    AICA::Reset();
+    const uint16_t x87 = GetX87Control();
+    const uint32_t mxcsr = GetMxcsr();
+    const uint16_t x87Guest = guest ? X87RoundTowardZero(kX87DefaultControl) : x87;
+    const uint32_t mxcsrGuest = guest ? kMxcsrRoundToZero : mxcsr;
+    for (int i = 0; i < 1777; ++i) {
+      SetX87Control(x87Guest);
+      SetMxcsr(mxcsrGuest);
+      g_frame = (g_frame + 1999) % 1800000;
+      AICA::Tick();
+      ASSERT_EQ(GetX87Control(), x87Guest);
+      ASSERT_EQ(GetMxcsr(), mxcsrGuest);
+    }
+    SetX87Control(x87);
+    SetMxcsr(mxcsr);
+    acc[guest] = g_aicaSampleAcc;
+    produced[guest] = Produced();
+  }
+  EXPECT_EQ(acc[0], acc[1]);
+  EXPECT_EQ(produced[0], produced[1]);
 }
 
 // Accesses that start at 0xFFFD-0xFFFF keep their bytes inside the store:
