@@ -14,8 +14,8 @@
 #include "memory/hw_registers.h"
 #include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
-#include "sound/aica.h"
 #include "platform/message_box.h"
+#include "sound/aica.h"
 
 TPageTable g_pageTables[6];
 

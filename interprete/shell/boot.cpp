@@ -17,9 +17,9 @@
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "shell/main_window.h"
 #include "sound/aica.h"
 #include "sound/sound_mixer.h"
-#include "shell/main_window.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
