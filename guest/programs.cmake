@@ -30,3 +30,5 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # only; booted from an image).
 guest_program(gdrom_read gdrom/gdrom_read.c)
 guest_program(gdrom_code gdrom/gdrom_code.c)
+# The sound chip: a looping sine tone on channel 0 (emulator only).
+guest_program(sound_tone sound/sound_tone.c sound/sound_copy.S)

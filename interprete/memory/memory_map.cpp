@@ -15,8 +15,7 @@
 #include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
-#ifndef TOLVENA_STRIP_RENDERER
-#endif
+#include "sound/aica.h"
 
 TPageTable g_pageTables[6];
 
@@ -139,7 +138,7 @@ void MapRegions() {
   }
   // Operand-cache RAM (0x7C000000-0x7FFFFFFF): not built yet.
   MapWithP2Mirror(HWRegisters::kHandlers, 0x00400000, 0x006FFFFF);
-  // Sound-chip registers (0x00700000-0x0070FFFF, P2 mirror): not built yet.
+  MapWithP2Mirror(AicaRegisterPage::kHandlers, 0x00700000, 0x0070FFFF);
   MapWithP2Mirror(kRealTimeClockHandlers, 0x00710000, 0x007FFFFF);
   MapWithP2Mirror(kVramHandlers, 0x05000000, 0x057FFFFF);
   MapWithP2Mirror(kWaveRamHandlers, 0x00800000, 0x009FFFFF);

@@ -8,6 +8,9 @@
 // The x87 word of the platform the program was designed on: 53-bit precision,
 // round to nearest, all exceptions masked.
 constexpr uint16_t kX87DefaultControl = 0x027F;
+// The x87 control word of host code on Linux: 64-bit precision, round to
+// nearest, every exception masked.
+constexpr uint16_t kHostX87Control = 0x037F;
 // x87 rounding-control field (bits 10-11) and its round-toward-zero value.
 constexpr uint16_t kX87RoundMask = 0x0C00;
 constexpr uint16_t kX87RoundToZero = 0x0C00;
@@ -38,3 +41,25 @@ inline uint32_t GetMxcsr() {
 inline void SetMxcsr(uint32_t v) {
   __asm__ __volatile__("ldmxcsr %0" : : "m"(v));
 }
+
+// Host floating point for the lifetime of the object: host code reached from
+// the guest's time slice (the sound clock, the mixer) computes with the
+// host's x87 and SSE words, whatever rounding the guest left, and the
+// caller's words come back afterwards.
+class CHostFpScope {
+ public:
+  CHostFpScope() : x87_(GetX87Control()), mxcsr_(GetMxcsr()) {
+    SetMxcsr(kMxcsrRoundNearest);
+    SetX87Control(kHostX87Control);
+  }
+  ~CHostFpScope() {
+    SetMxcsr(mxcsr_);
+    SetX87Control(x87_);
+  }
+  CHostFpScope(const CHostFpScope&) = delete;
+  CHostFpScope& operator=(const CHostFpScope&) = delete;
+
+ private:
+  uint16_t x87_;
+  uint32_t mxcsr_;
+};

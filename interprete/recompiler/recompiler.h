@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/fp_control.h"
 #include "recompiler/region_analyzer.h"
 #include "recompiler/x86_emitter.h"
 #include "sh4/sh4.h"
@@ -125,10 +126,6 @@ constexpr uint32_t kEndedWithJump = 0x2;  // its code ended the region with a ju
 
 // ResolvePendingJumps: resolve every record.
 constexpr uint32_t kAllPendingJumps = 0xFFFFFFFFu;
-
-// The x87 control word of host code on Linux: 64-bit precision, round to
-// nearest, every exception masked.
-constexpr uint16_t kHostX87Control = 0x037F;
 
 // The host functions the dispatcher calls; BuildDispatcher() uses the real
 // ones, tests put probes in their place.

@@ -18,9 +18,9 @@ void GENERATED_CALLABLE TimeSliceTick() {
     cpu->EndOfFrame();
     cpu->frameCycles -= kSh4FrameCycles;
   }
-  // The timer unit, the system bus's raster and interrupts; the GD-ROM
-  // countdown and the sound chip join PeripheralTick as they are built, and
-  // the ARM7's 125 cycles per tick come with the ARM7.
+  // The timer unit, the system bus's raster and interrupts, the sound
+  // chip's clock; the GD-ROM countdown joins PeripheralTick as it is built,
+  // and the ARM7's 125 cycles per tick come with the ARM7.
   PeripheralTick();
   cpu->CheckInterrupts();
   // A new slice for the interpreter handlers that generated code calls.

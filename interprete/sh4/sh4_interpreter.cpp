@@ -17,6 +17,7 @@
 #include "sh4/sh4.h"
 #include "sh4/sh4_tmu.h"
 #include "sh4/sh4_x87.h"
+#include "sound/aica.h"
 
 uint8_t g_sh4TraceOn = 0;
 FILE* g_sh4TraceFile = nullptr;
@@ -131,9 +132,10 @@ void CSh4::EndOfFrame() {
   if ((++g_frameTicks & 64) && g_driveStatusPoll) g_driveStatusPoll();
 }
 
-// The peripherals' share of a time slice: the timer unit, then the system
-// bus's raster timing and interrupts.
+// The peripherals' share of a time slice: the timer unit, the system bus's
+// raster timing and interrupts, then the sound chip's clock.
 void PeripheralTick() {
   g_sh4Tmu.Update();
   SystemBusTick();
+  AICA::Tick();
 }

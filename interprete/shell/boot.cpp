@@ -27,6 +27,8 @@
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
 #include "shell/main_window.h"
+#include "sound/aica.h"
+#include "sound/sound_mixer.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
@@ -273,6 +275,8 @@ void FrontEndInit() {
   GdromRegisterDevice();
   GdromInit();
   g_driveStatusPoll = GdromUpdateDriveStatus;
+  // The sound chip, and its output on the host's audio device.
+  AICA::Init();
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -335,6 +339,7 @@ void FrontEndInit() {
 }
 
 void ResetBootForTests() {
+  g_soundMixer.Stop();
   DestroyRenderDevice();
   delete g_sh4;
   g_sh4 = nullptr;

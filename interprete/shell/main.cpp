@@ -23,6 +23,7 @@
 #include "shell/config_file.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
+#include "sound/sound_mixer.h"
 
 namespace {
 
@@ -104,11 +105,13 @@ void AskToClose() {
 }
 
 // The teardown, in an order that does not depend on static destructors: the
-// render device (while its context exists), the emulated machine, then
-// ImGui, the OpenGL objects, the context, the window, and SDL last.
+// sound output (its thread ends before anything it reads goes), the render
+// device (while its context exists), the emulated machine, then ImGui, the
+// OpenGL objects, the context, the window, and SDL last.
 void Teardown() {
   g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
+  g_soundMixer.Stop();
   DestroyRenderDevice();
   delete g_sh4;
   g_sh4 = nullptr;

@@ -65,7 +65,7 @@ TEST_F(CpuPortTest, OnlyUnclaimedPagesAreSignalled) {
     unsigned signals;  // per access
   } rows[] = {
       {0x10000000, 1},  // nothing there
-      {0xA0700000, 1},  // sound-chip registers, not built
+      {0xA0700000, 0},  // sound-chip registers
       {0x05800000, 0},  // area 1, unused
       {0x14000000, 0},  // area 5, unused
       {0x0C000000, 0},  // main RAM

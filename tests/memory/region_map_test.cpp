@@ -6,13 +6,14 @@
 
 #include "memory/hw_registers.h"
 #include "sh4/mapped_io.h"
+#include "sound/aica.h"
 #include "memory_test_support.h"
 
 namespace {
 
 enum TTarget {
   E_UNMAPPED, E_RAM, E_SYSTEM_ROM, E_FLASH, E_RTC, E_WAVE_RAM, E_TEXTURE64,
-  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS, E_ON_CHIP,
+  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS, E_ON_CHIP, E_AICA,
 };
 
 // Bit masks of access kinds.
@@ -56,6 +57,8 @@ const TRegionRow kRegionRows[] = {
     {0x14000000, 0x17FFFFFF, kAll, E_AREA5},
     {0x00400000, 0x006FFFFF, kAll, E_HW_REGISTERS},
     {0xA0400000, 0xA06FFFFF, kAll, E_HW_REGISTERS},
+    {0x00700000, 0x0070FFFF, kAll, E_AICA},
+    {0xA0700000, 0xA070FFFF, kAll, E_AICA},
     // The CPU's on-chip registers, in P4 and in area 7.
     {0x1F000000, 0x1FFFFFFF, kAll, E_ON_CHIP},
     {0xFF000000, 0xFFFFFFFF, kAll, E_ON_CHIP},
@@ -98,6 +101,9 @@ uint32_t HandlerEntry(TTarget t, int kind) {
       {(void*)MappedIo::WriteLong, (void*)MappedIo::WriteWord,
        (void*)MappedIo::WriteByte, (void*)MappedIo::ReadDword,
        (void*)MappedIo::ReadWord, (void*)MappedIo::ReadByte},
+      {(void*)AicaRegisterPage::WriteLong, (void*)AicaRegisterPage::WriteWord,
+       (void*)AicaRegisterPage::WriteByte, (void*)AicaRegisterPage::ReadDword,
+       (void*)AicaRegisterPage::ReadWord, (void*)AicaRegisterPage::ReadByte},
   };
   const void* h = kHandlers[t][kind];
   EXPECT_NE(h, nullptr) << "no handler for target " << t << " kind " << kind;
@@ -202,10 +208,10 @@ const TPoint kPoints[] = {
     {ReadWord, 0xFFFF0000, E_ON_CHIP, 0},
     {ReadByte, 0xBF000000, E_UNMAPPED, 0},
     {WriteWord, 0x9FD80000, E_UNMAPPED, 0},
-    // Devices not built yet: sound registers, operand-cache RAM, store
-    // queues, UTLB arrays.
-    {ReadDword, 0x00700000, E_UNMAPPED, 0},
-    {WriteLong, 0xA0700000, E_UNMAPPED, 0},
+    // The sound chip's register page, both ends.
+    {ReadDword, 0x00700000, E_AICA, 0},
+    {WriteByte, 0xA070FFFF, E_AICA, 0},
+    // Devices not built yet: operand-cache RAM, store queues, UTLB arrays.
     {ReadDword, 0x7C000000, E_UNMAPPED, 0},
     {WriteLong, 0xE0000000, E_UNMAPPED, 0},
     {ReadDword, 0xF6000000, E_UNMAPPED, 0},
