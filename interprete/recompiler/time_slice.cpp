@@ -7,6 +7,7 @@
 // last slice carries into the next frame.
 #include "recompiler/recompiler.h"
 #include "sh4/sh4_x87.h"
+#include "sound/arm7.h"
 
 void GENERATED_CALLABLE TimeSliceTick() {
   CSh4* const cpu = g_sh4;
@@ -19,10 +20,10 @@ void GENERATED_CALLABLE TimeSliceTick() {
     cpu->frameCycles -= kSh4FrameCycles;
   }
   // The timer unit, the system bus's raster and interrupts; the GD-ROM
-  // countdown and the sound chip join PeripheralTick as they are built, and
-  // the ARM7's 125 cycles per tick come with the ARM7.
+  // countdown and the sound chip join PeripheralTick as they are built.
   PeripheralTick();
   cpu->CheckInterrupts();
+  if (g_arm7 && g_arm7->running) g_arm7->Run(kArm7CyclesPerTick);
   // A new slice for the interpreter handlers that generated code calls.
   Sh4X87::BeginSliceRounding();
 }

@@ -20,6 +20,7 @@
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
 #include "shell/main_window.h"
+#include "sound/arm7.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
@@ -245,6 +246,10 @@ void FrontEndInit() {
   g_sh4->Init();
   // The memory layer reaches the CPU through its port.
   g_cpuPort = &kSh4CpuPort;
+
+  // The sound processor, reset and stopped until the sound chip releases it.
+  g_arm7 = new CArm7;
+  g_arm7->Init();
 
   MemoryMap::Init();
 
