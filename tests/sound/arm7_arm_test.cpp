@@ -8,38 +8,8 @@ namespace {
 
 using Arm7ArmTest = Arm7Test;
 
-struct TCase {
-  const char* text;
-  uint32_t opcode;
-  std::initializer_list<std::pair<int, uint32_t>> in;  // register, value
-  uint32_t nzcvIn;
-  std::initializer_list<std::pair<int, uint32_t>> out;
-  uint32_t nzcvOut;
-  uint32_t cycles;
-};
-
-void RunCases(Arm7Test* t, const std::vector<TCase>& cases) {
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    t->SetUp();
-    Arm7Test::Code(0x100, {c.opcode});
-    g_arm7Flags.armState = 1;
-    g_arm7->nextPC = 0x100;
-    g_arm7Regs[15] = 0x104;
-    for (auto& r : c.in) g_arm7Regs[r.first] = r.second;
-    g_arm7Flags.N = (c.nzcvIn >> 3) & 1;
-    g_arm7Flags.Z = (c.nzcvIn >> 2) & 1;
-    g_arm7Flags.C = (c.nzcvIn >> 1) & 1;
-    g_arm7Flags.V = c.nzcvIn & 1;
-    g_arm7->Step();
-    for (auto& r : c.out) EXPECT_EQ(g_arm7Regs[r.first], r.second) << "r" << r.first;
-    EXPECT_EQ(Arm7Test::Nzcv(), c.nzcvOut);
-    EXPECT_EQ(g_arm7->cycles, c.cycles);
-  }
-}
-
 TEST_F(Arm7ArmTest, DataProcessingShifterAndFlags) {
-  RunCases(this, {
+  RunCases(this, true, {
       {"adds r1, r2, r3", 0xE0921003, {{2, 0xFFFFFFFF}, {3, 1}}, 0, {{1, 0}}, 0x6, 0},
       {"subs r0, r1, r2 (borrow)", 0xE0510002, {{1, 0}, {2, 1}}, 0, {{0, 0xFFFFFFFF}}, 0x8, 0},
       {"movs r1, r2, ror r3 (0)", 0xE1B01372, {{2, 0x80000001}, {3, 0}}, 0x2,
@@ -140,7 +110,7 @@ TEST_F(Arm7ArmTest, StatusRegisterTransfers) {
 }
 
 TEST_F(Arm7ArmTest, MultiplyResultsFlagsAndCycles) {
-  RunCases(this, {
+  RunCases(this, true, {
       {"mul r0, r1, r2 (rs all ones)", 0xE0000291, {{1, 3}, {2, 0xFFFFFFFF}}, 0,
        {{0, 0xFFFFFFFD}}, 0, 2},
       {"muls r0, r1, r2 (rs 0x100)", 0xE0100291, {{1, 0}, {2, 0x100}}, 0x3, {{0, 0}}, 0x7, 3},
@@ -160,7 +130,7 @@ TEST_F(Arm7ArmTest, MultiplyResultsFlagsAndCycles) {
 
 TEST_F(Arm7ArmTest, SingleTransfersKeepTheirDepartures) {
   const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44, 0x55};
-  RunCases(this, {
+  RunCases(this, true, {
       {"ldr r1, [r1], #4 (loaded wins)", 0xE4911004, {{1, 0x800}}, 0, {{1, 0}}, 0, 4},
       {"strb r0, [r1, #1]! ", 0xE5E10001, {{0, 0x1FF}, {1, 0x800}}, 0, {{1, 0x801}}, 0, 3},
       {"ldrsh r0, [r1, #-2]", 0xE15100F2, {{1, 0x302}}, 0, {{0, 0}}, 0, 4},

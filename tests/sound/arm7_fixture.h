@@ -99,3 +99,33 @@ class Arm7Test : public ::testing::Test {
   CArm7 cpu_;
   CArm7* savedArm7_ = nullptr;
 };
+
+// One instruction at 0x100 from given registers and flags (NZCV as bits
+// 3-0), checked for registers, flags and cycles.
+struct TCase {
+  const char* text;
+  uint32_t opcode;
+  std::initializer_list<std::pair<int, uint32_t>> in;  // register, value
+  uint32_t nzcvIn;
+  std::initializer_list<std::pair<int, uint32_t>> out;
+  uint32_t nzcvOut;
+  uint32_t cycles;
+};
+
+inline void RunCases(Arm7Test* t, bool arm, const std::vector<TCase>& cases) {
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    t->SetUp();
+    if (arm)
+      Arm7Test::Code(0x100, {c.opcode});
+    else
+      Arm7Test::Thumb(0x100, {uint16_t(c.opcode)});
+    t->Jump(0x100, arm);
+    for (auto& r : c.in) g_arm7Regs[r.first] = r.second;
+    t->SetFlags((c.nzcvIn >> 3) & 1, (c.nzcvIn >> 2) & 1, (c.nzcvIn >> 1) & 1, c.nzcvIn & 1);
+    g_arm7->Step();
+    for (auto& r : c.out) EXPECT_EQ(g_arm7Regs[r.first], r.second) << "r" << r.first;
+    EXPECT_EQ(Arm7Test::Nzcv(), c.nzcvOut);
+    EXPECT_EQ(g_arm7->cycles, c.cycles);
+  }
+}
