@@ -11,8 +11,11 @@ SECTIONS
   . = 0x8000;
   .text : { *(.text.start) *(.text .text.*) } :image
   .rodata : { *(.rodata .rodata.*) }
+  /* Data on pages of their own: qemu retranslates the code of a page
+   * that is written to. */
+  . = ALIGN(0x1000);
   .data : { *(.data .data.*) }
-  . = ALIGN(4);
+  . = ALIGN(0x1000);
   __bss_start = .;
   .bss : { *(.bss .bss.* COMMON) }
   . = ALIGN(4);

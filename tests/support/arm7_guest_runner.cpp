@@ -20,7 +20,7 @@ constexpr uint32_t kMovsPcLr = 0xE1B0F00E;
 
 }  // namespace
 
-TArm7GuestRun RunArm7Guest(const char* name, uint64_t maxInstructions) {
+void LoadArm7Guest(const char* name, CArm7* cpu) {
   const std::string path = GuestProgramPath(name, ".arm7.bin");
   const std::vector<uint8_t> image = ReadGuestFile(path);
   if (image.size() > kWaveRamSize - kArm7GuestLoadAddress) Fail(path + " does not fit");
@@ -28,15 +28,19 @@ TArm7GuestRun RunArm7Guest(const char* name, uint64_t maxInstructions) {
   memcpy(g_waveRam + kArm7GuestLoadAddress, image.data(), image.size());
   // The SWI handler returns at once; the runner serves the call before it.
   memcpy(g_waveRam + 0x08, &kMovsPcLr, 4);
+  cpu->Init();
+  cpu->running = 1;
+  g_arm7Regs[13] = kArm7GuestStack;
+  cpu->nextPC = kArm7GuestLoadAddress;
+  g_arm7Regs[15] = kArm7GuestLoadAddress + 4;
+}
 
+TArm7GuestRun RunArm7Guest(const char* name, uint64_t maxInstructions) {
+  const std::string path = GuestProgramPath(name, ".arm7.bin");
   CArm7 cpu;
   CArm7* const saved = g_arm7;
   g_arm7 = &cpu;
-  cpu.Init();
-  cpu.running = 1;
-  g_arm7Regs[13] = kArm7GuestStack;
-  cpu.nextPC = kArm7GuestLoadAddress;
-  g_arm7Regs[15] = kArm7GuestLoadAddress + 4;
+  LoadArm7Guest(name, &cpu);
 
   TArm7GuestRun run;
   std::vector<uint8_t> bytes;

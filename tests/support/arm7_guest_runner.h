@@ -16,6 +16,12 @@ struct TArm7GuestRun {
   uint64_t cycles = 0;
 };
 
+class CArm7;
+
+// Copies <name>.arm7.bin to sound RAM (cleared first) with an SWI handler
+// that returns at once, and readies `cpu` (Init, running, sp) to start it.
+void LoadArm7Guest(const char* name, CArm7* cpu);
+
 // Runs <name>.arm7.bin on a fresh CArm7 until it exits (at most
 // maxInstructions); an undefined instruction or the bound fails the test.
 // Needs g_waveRam.
