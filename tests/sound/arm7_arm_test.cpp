@@ -155,21 +155,19 @@ TEST_F(Arm7ArmTest, SingleTransfersKeepTheirDepartures) {
   // The store forms with Rn = Rd.
   struct {
     uint32_t opcode;
-    uint32_t stored;
+    uint32_t at, mask, stored;
   } const stores[] = {
-      {0xE5A11004, 0x804},  // str r1, [r1, #4]!: the new address
-      {0xE4811004, 0x800},  // str r1, [r1], #4: the old
-      {0xE1E110B4, 0x800},  // strh r1, [r1, #4]!: the old
+      {0xE5A11004, 0x804, ~0u, 0x804},    // str r1, [r1, #4]!: the new address
+      {0xE4811004, 0x800, ~0u, 0x800},    // str r1, [r1], #4: the old
+      {0xE1E110B4, 0x804, 0xFFFF, 0x800},  // strh r1, [r1, #4]!: the old
   };
-  for (const auto& s : stores) {
+  for (const auto& c : stores) {
     SetUp();
-    Code(0x100, {s.opcode});
+    Code(0x100, {c.opcode});
     Jump(0x100);
     R(1) = 0x800;
     Step();
-    EXPECT_EQ(Get32(s.opcode == 0xE4811004 ? 0x800 : 0x804) & (s.opcode == 0xE1E110B4 ? 0xFFFF : ~0u),
-              s.stored)
-        << std::hex << s.opcode;
+    EXPECT_EQ(Get32(c.at) & c.mask, c.stored) << std::hex << c.opcode;
     EXPECT_EQ(R(1), 0x804u);
   }
   // STR of pc stores the address + 8.
