@@ -7,6 +7,7 @@
 // last slice carries into the next frame.
 #include "recompiler/recompiler.h"
 #include "sh4/sh4_x87.h"
+#include "sound/arm7.h"
 
 void GENERATED_CALLABLE TimeSliceTick() {
   CSh4* const cpu = g_sh4;
@@ -18,11 +19,12 @@ void GENERATED_CALLABLE TimeSliceTick() {
     cpu->EndOfFrame();
     cpu->frameCycles -= kSh4FrameCycles;
   }
-  // The timer unit, the system bus's raster and interrupts, the sound
-  // chip's clock; the GD-ROM countdown joins PeripheralTick as it is built,
-  // and the ARM7's 125 cycles per tick come with the ARM7.
+  // The timer unit, the system bus's raster and interrupts with the
+  // drive's countdown, the sound chip's clock; then the sound processor's
+  // share of the slice.
   PeripheralTick();
   cpu->CheckInterrupts();
+  if (g_arm7 && g_arm7->running) g_arm7->Run(kArm7CyclesPerTick);
   // A new slice for the interpreter handlers that generated code calls.
   Sh4X87::BeginSliceRounding();
 }

@@ -29,6 +29,7 @@
 #include "shell/main_window.h"
 #include "sound/aica.h"
 #include "sound/sound_mixer.h"
+#include "sound/arm7.h"
 
 uint8_t g_started = 0;
 char g_driveName[kOptionValueSize] = "g:";
@@ -263,6 +264,9 @@ void FrontEndInit() {
   }
   if (!InstallFaultSignalHandler(HandleAccessViolation))
     FatalError("can't install the write-watch fault handler");
+  // The sound processor, reset and stopped until the sound chip releases it.
+  g_arm7 = new CArm7;
+  g_arm7->Init();
 
   MemoryMap::Init();
   // The tile accelerator and the drive sit behind the system-bus block the

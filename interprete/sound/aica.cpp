@@ -1,6 +1,9 @@
 // The sound chip's register store, its effects, and the sound clock.
 #include "sound/aica.h"
 
+#include "sound/arm7.h"
+#include "sound/arm7_bus.h"
+
 #include <cstring>
 
 #include "memory/asic_interrupts.h"
@@ -107,11 +110,18 @@ uint32_t ReadByte(uint32_t offset) {
 void WriteDword(uint32_t offset, uint32_t value) {
   InterruptEffects(offset, value);
   if (offset == kAicaArmControl) {
-    // Bit 0 holds the ARM7 in reset.  The ARM7 itself is not built: the
-    // register is stored; a release only restarts the sound clock's count
-    // from the CPU's current cycle.
-    if ((value ^ Reg(kAicaArmControl)) & 1)
-      if ((value & 1) == 0) g_aicaClockBase = CpuFrameCycles();
+    // Bit 0 holds the ARM7 in reset.  A change stops and resets it, or
+    // releases it; a release also restarts the sound clock's count from the
+    // CPU's current cycle.  A reset asked for by the ARM7's own store takes
+    // effect when that instruction ends.
+    if ((value ^ Reg(kAicaArmControl)) & 1) {
+      if (g_arm7) g_arm7->running = (value & 1) ? 0 : 1;
+      if (value & 1) {
+        if (g_arm7) g_arm7->Reset();
+      } else {
+        g_aicaClockBase = CpuFrameCycles();
+      }
+    }
     LogPrintf("WARNING_L1::AICA::WriteDword %04X at %08X", value, kAicaArmControl);
   }
   Store(offset, value, 4);
@@ -155,7 +165,18 @@ void ApplyChannelRegister(uint32_t offset) {
   }
 }
 
-void Init() { Reset(); }
+namespace {
+
+// The register page as the ARM7's bus sees it from 0x800000.
+const TArm7SoundPort kArm7Port = {ReadDword, ReadWord, ReadByte,
+                                  WriteDword, WriteWord, WriteByte};
+
+}  // namespace
+
+void Init() {
+  g_arm7SoundPort = &kArm7Port;
+  Reset();
+}
 
 int Reset() {
   memset(g_aicaRegs, 0, sizeof g_aicaRegs);
@@ -214,9 +235,11 @@ uint32_t StepTimer(uint32_t k, uint32_t offset, uint32_t bit) {
   if (sum >= 256) {
     SetReg(kAicaScipd, Reg(kAicaScipd) | bit);
     SetReg(kAicaMcipd, Reg(kAicaMcipd) | bit);
-    // The ARM7's FIQ: its reason register is set; the ARM7 takes the FIQ
-    // once it is built.
-    if (bit & Reg(kAicaScieb)) SetReg(kAicaFiqReason, 2);
+    // The ARM7's FIQ, with its reason in 0x2D00.
+    if (bit & Reg(kAicaScieb)) {
+      if (g_arm7) g_arm7->RaiseFIQ();
+      SetReg(kAicaFiqReason, 2);
+    }
     if (bit & Reg(kAicaMcieb)) RaiseAsicInterrupt(E_ASIC_AICA);
     count = 0;
     leftover = sum & 0xFF;

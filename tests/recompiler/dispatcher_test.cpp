@@ -15,6 +15,7 @@
 #include "platform/fp_control.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4_intc.h"
+#include "sound/arm7.h"
 #include "support/timer_guest.h"
 
 namespace {
@@ -166,6 +167,28 @@ TEST(Dispatcher, AFrameIs900Ticks) {
   }
   // One block per slice, and the one more after the frame's last tick.
   EXPECT_EQ(g_blockRuns, 3 * 900 + 1);
+}
+
+// Every tick runs the ARM7 for 125 cycles while it is released, and not at
+// all while it is stopped: 32 loads of 4 cycles per tick, 900 ticks a frame.
+TEST(Dispatcher, TheArm7RunsItsShareOfEveryTickWhileReleased) {
+  CRecompilerMachine m;
+  g_recompiler.BuildDispatcher(Targets(CountingTick, Sh4CheckInterrupts));
+  MakeCyclesBlock(m.cpu, kPc, 2000);
+  m.cpu->pc = kPc;
+  CArm7 arm;
+  CArm7* const saved = g_arm7;
+  g_arm7 = &arm;
+  arm.Init();
+  const uint32_t ldrR0R1 = 0xE5910000;
+  for (uint32_t a = 0; a < 0x40000; a += 4) memcpy(g_waveRam + a, &ldrR0R1, 4);
+  ResetProbes(0);
+  g_recompiler.Run();
+  EXPECT_EQ(arm.nextPC, 0u);
+  arm.running = 1;
+  g_recompiler.Run();
+  EXPECT_EQ(arm.nextPC, 900u * 32 * 4);
+  g_arm7 = saved;
 }
 
 // A sleeping CPU with interrupts blocked runs no block; each turn counts a

@@ -19,6 +19,7 @@
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
+#include "sound/arm7.h"
 #include "shell/boot.h"
 
 using namespace boot_test;
@@ -250,6 +251,12 @@ TEST_P(BootTable, LoadsAndStarts) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(g_sh4) % 16, 0u);
   EXPECT_EQ(g_sh4->initialised, 1);
   EXPECT_EQ(g_sh4->pc, c.pc);
+  // The sound processor: reset and stopped until the sound chip releases it.
+  ASSERT_NE(g_arm7, nullptr);
+  EXPECT_EQ(g_arm7->initialised, 1);
+  EXPECT_EQ(g_arm7->running, 0);
+  EXPECT_EQ(g_arm7->nextPC, 0u);
+  EXPECT_EQ(g_arm7->breakpoint, 0xFFFFFFFFu);
   EXPECT_EQ(g_biosHle, c.biosHle);
   if (c.drive) {
     EXPECT_EQ(g_openedDrives, std::vector<std::string>{c.drive});

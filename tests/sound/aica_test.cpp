@@ -12,6 +12,7 @@
 #include "platform/debug_log.h"
 #include "platform/fp_control.h"
 #include "sound/aica.h"
+#include "sound/arm7.h"
 #include "sound/sound_mixer.h"
 #include "sound_test_support.h"
 #include "support/scratch_dir.h"
@@ -251,6 +252,43 @@ TEST_F(AicaTest, ArmControl) {
   const std::string line = "WARNING_L1::AICA::WriteDword ";
   EXPECT_EQ(text.str(), line + "0001 at 00002C00\n" + line + "0001 at 00002C00\n" + line +
                             "0000 at 00002C00\n" + line + "0001 at 00002C00\n");
+}
+
+// The sound chip drives the ARM7: 0x2C00 stops and resets it or releases it,
+// a timer overflow enabled in SCIEB raises its FIQ, and the ARM7's stores to
+// 0x800000 and up land in the chip's registers.
+TEST_F(AicaTest, DrivesTheArm7) {
+  CArm7* const oldArm7 = g_arm7;
+  CArm7 arm7;
+  g_arm7 = &arm7;
+  ASSERT_EQ(arm7.Init(), 0);
+  AICA::Init();
+  // mov r0,#0x800000; mov r1,#0x2D00; add r0,r0,r1; mov r2,#0x5A;
+  // str r2,[r0,#4]; b . (checked with arm-none-eabi-objdump)
+  const uint32_t program[] = {0xE3A00502, 0xE3A01C2D, 0xE0800001,
+                              0xE3A0205A, 0xE5802004, 0xEAFFFFFE};
+  memcpy(g_waveRam, program, sizeof program);
+  EXPECT_EQ(arm7.running, 0);
+  AICA::WriteDword(kAicaArmControl, 1);
+  EXPECT_EQ(arm7.running, 0);
+  AICA::WriteDword(kAicaArmControl, 0);
+  EXPECT_EQ(arm7.running, 1);
+  for (int i = 0; i < 4; ++i) arm7.Run(kArm7CyclesPerTick);
+  EXPECT_EQ(AICA::ReadDword(kAicaFiqReason + 4), 0x5Au);
+  AICA::WriteDword(kAicaArmControl, 1);
+  EXPECT_EQ(arm7.running, 0);
+
+  arm7.fiqPending = 0;
+  AICA::WriteDword(kAicaScieb, 0);
+  AICA::WriteDword(kAicaTimerA, 0xFFABCDFF);
+  Ticks(2);
+  EXPECT_EQ(arm7.fiqPending, 0);
+  AICA::WriteDword(kAicaScieb, 0x40);
+  AICA::WriteDword(kAicaTimerA, 0xFFABCDFF);
+  Ticks(2);
+  EXPECT_EQ(arm7.fiqPending, 1);
+  EXPECT_EQ(AICA::ReadDword(kAicaFiqReason), 2u);
+  g_arm7 = oldArm7;
 }
 
 // One frame at rate 1.0 is 396.9 samples.  The mixer runs only once 128 are

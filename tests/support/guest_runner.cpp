@@ -68,6 +68,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<uint8_t> ReadGuestFile(const std::string& path) { return ReadFile(path); }
+
 std::string GuestProgramPath(const char* name, const char* extension) {
   const char* dir = getenv("TOLVENA_GUEST_DIR");
   if (!dir || !*dir) dir = TOLVENA_GUEST_DIR;
@@ -167,8 +169,19 @@ std::vector<uint32_t> RunGuestOnInterpreter(const char* name, TGuestRunStats* st
 
 std::vector<uint32_t> RunGuestOnQemu(const char* name, int* exitStatus) {
   std::string path = GuestProgramPath(name, ".qemu");
+  return RunQemuProgram({"qemu-sh4", path}, exitStatus);
+}
+
+std::vector<uint32_t> RunArm7GuestOnQemu(const char* name, int* exitStatus) {
+  std::string path = GuestProgramPath(name, ".arm7.elf");
+  return RunQemuProgram({"qemu-arm", "-cpu", "ti925t", path}, exitStatus);
+}
+
+std::vector<uint32_t> RunQemuProgram(const std::vector<std::string>& argv, int* exitStatus) {
+  const std::string& path = argv.back();
   if (access(path.c_str(), R_OK) != 0) Fail("cannot read " + path + " (is the guest program built?)");
-  std::string command = "qemu-sh4 " + path;
+  std::string command;
+  for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
   // Started directly rather than through a shell, so that a guest killed by
   // a signal (qemu re-raises the guest's SIGILL or SIGBUS on itself) shows
   // as exactly that.
@@ -181,7 +194,10 @@ std::vector<uint32_t> RunGuestOnQemu(const char* name, int* exitStatus) {
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    execlp("qemu-sh4", "qemu-sh4", path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);

@@ -59,6 +59,8 @@ constexpr uint32_t kGuestDefaultMaxSlices = 100000;
 // <guest build dir>/<name><extension>; the directory is TOLVENA_GUEST_DIR
 // from the environment if set, else the build's guest directory.
 std::string GuestProgramPath(const char* name, const char* extension);
+// The bytes of a guest program file; fails the test when it cannot be read.
+std::vector<uint8_t> ReadGuestFile(const std::string& path);
 
 struct TGuestRunStats {
   uint32_t slices = 0;      // RunSlice calls made
@@ -100,3 +102,13 @@ std::vector<uint32_t> RunGuestOnInterpreter(const char* name, TGuestRunStats* st
 // Runs qemu-sh4 <name>.qemu and returns the words it wrote to stdout.
 // `exitStatus` (optional) receives main's return value.
 std::vector<uint32_t> RunGuestOnQemu(const char* name, int* exitStatus = nullptr);
+
+// Runs qemu-arm -cpu ti925t <name>.arm7.elf (an ARM7 guest program) and
+// returns the words it wrote to stdout.
+std::vector<uint32_t> RunArm7GuestOnQemu(const char* name, int* exitStatus = nullptr);
+
+// Runs the command argv (its last word the program file, which must be
+// readable) and returns the words it wrote to stdout; fails the test when
+// it does not exit normally.
+std::vector<uint32_t> RunQemuProgram(const std::vector<std::string>& argv,
+                                     int* exitStatus = nullptr);
