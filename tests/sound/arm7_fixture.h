@@ -33,13 +33,15 @@ void ResetRecordingPort();
 
 class Arm7Test : public ::testing::Test {
  public:
+  Arm7Test() : savedArm7_(g_arm7) {}
   void SetUp() override {
     EnsureSoundRam();
     ResetRecordingPort();
     g_arm7SoundPort = nullptr;
     cpu_.Init();
     cpu_.running = 1;
-    savedArm7_ = g_arm7;
+    // Tests call SetUp again to start afresh: the pointer to put back is the
+    // one from before the fixture (see the constructor), never cpu_ itself.
     g_arm7 = &cpu_;
   }
   void TearDown() override {
@@ -97,7 +99,7 @@ class Arm7Test : public ::testing::Test {
   }
 
   CArm7 cpu_;
-  CArm7* savedArm7_ = nullptr;
+  CArm7* savedArm7_;
 };
 
 // One instruction at 0x100 from given registers and flags (NZCV as bits
