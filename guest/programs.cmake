@@ -24,3 +24,6 @@ guest_program(timer_irq irq/timer_irq.S)
 # System-call vectors of programs started without the system ROM (emulator
 # only; both engines).
 guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
+# Maple bus: a transfer list of every kind of frame (emulator only, both
+# engines).
+guest_program(maple_frames maple/maple_frames.c)

@@ -11,6 +11,7 @@
 
 #include "gdrom/drive_file.h"
 #include "gdrom/system_bios.h"
+#include "maple/maple_bus.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
@@ -247,6 +248,7 @@ void FrontEndInit() {
   g_cpuPort = &kSh4CpuPort;
 
   MemoryMap::Init();
+  Maple::RegisterRegisters();
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();

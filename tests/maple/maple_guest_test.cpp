@@ -1,0 +1,90 @@
+// A guest program sends one transfer list with every kind of frame; the
+// interpreter and the recompiler give the protocol's replies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "maple/maple_bus.h"
+#include "maple/pad_condition.h"
+#include "memory/memory_map.h"
+#include "recompiler/recompiler_machine.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+constexpr uint16_t kFinalTrapa = 0xC300;
+constexpr uint16_t kSleep = 0x001B;
+constexpr uint32_t kFill = 0xCCCCCCCC;
+
+void Prepare() {
+  Maple::RegisterRegisters();
+  memset(g_memoryCardImage, 0x5A, kMemoryCardSize);
+  g_padCondition[0] = {0xFFF7, 0x01, 0x02, 0x03, 0x04, 0x80, 0x80};
+  g_padCondition[1] = {0xFBFF, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0x80};
+}
+
+std::vector<uint32_t> Expected() {
+  std::vector<uint32_t> e = {1, 0, 0};
+  auto frame = [&e](std::initializer_list<uint32_t> words) {
+    std::vector<uint32_t> w(words);
+    w.resize(4, kFill);
+    e.insert(e.end(), w.begin(), w.end());
+  };
+  frame({0x1C210005, 0x01000000, 0xFE060F00, 0});
+  frame({0x1C010005, 0x02000000, 0x00110F00, 0});
+  frame({0x1C604005, 0x01000000, 0xFE060F00, 0});
+  frame({0xFFFFFFFF});
+  frame({0xFFFFFFFF});
+  frame({0x03210008, 0x01000000, 0x0201FFF7, 0x80800403});
+  frame({0x03604008, 0x01000000, 0x00FFFBFF, 0x808000FF});
+  frame({0x000000FE});
+  frame({0x07010008, 0x02000000, 0x000000FF, 0x00FE00FF});
+  for (int k = 0; k < 5; ++k) frame({0x00010007});
+  frame({0x82010008, 0x02000000, 0x2A000000, 0x00000000});
+  frame({0xFFFFFFFF});
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t i = 0; i < 32; ++i) sum = sum * 31 + (0x10000000u * k + i);
+  e.push_back(sum);
+  e.push_back(0x3000001F);
+  return e;
+}
+
+TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
+  CScratchDir dir("tolvena_mapleguest");
+  ASSERT_TRUE(dir.ok());
+  uint32_t endPc;
+  std::vector<uint8_t> cardAfter;
+  {
+    CGuestMachine machine;
+    machine.LoadProgram("maple_frames");
+    Prepare();
+    ASSERT_EQ(machine.RunUntilStop(2000), E_STOP_TRAP);
+    endPc = machine.cpu->pc;
+    uint16_t before;
+    memcpy(&before, RamPointer(endPc - 2), 2);
+    ASSERT_EQ(before, kFinalTrapa) << std::hex << "stopped at " << endPc;
+    EXPECT_EQ(machine.ReadReport(), Expected());
+    cardAfter.assign(g_memoryCardImage, g_memoryCardImage + kMemoryCardSize);
+  }
+  std::vector<uint8_t> card(kMemoryCardSize, 0x5A);
+  for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t i = 0; i < 32; ++i) {
+      const uint32_t w = 0x10000000u * k + i;
+      memcpy(&card[42 * 512 + k * 128 + i * 4], &w, 4);
+    }
+  EXPECT_TRUE(cardAfter == card);
+  {
+    // The recompiler ignores TRAPA: the loop after it sleeps instead.
+    CRecompilerMachine machine;
+    machine.LoadProgram("maple_frames");
+    Prepare();
+    memcpy(RamPointer(endPc), &kSleep, 2);
+    CSh4* cpu = machine.cpu;
+    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 50);
+    ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
+    EXPECT_EQ(machine.ReadReport(), Expected());
+  }
+}
+
+}  // namespace
