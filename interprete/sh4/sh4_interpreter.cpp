@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gdrom/system_bios.h"
+#include "maple/input.h"
 #include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -126,6 +127,8 @@ void CSh4::EndOfFrame() {
   RealTimeClock::Tick();
   ResetRasterFlags();
   ++g_frameTicks;
+  // Input is read on 4 consecutive frames of every 8.
+  if (IsInputPollFrame(g_frameTicks)) PollInput();
 }
 
 // The peripherals' share of a time slice: the timer unit, then the system

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "maple/input.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
@@ -140,6 +141,7 @@ int WinMain(const char* arg1, const char* arg2) {
 
   // The input devices are set up here, and a first run (no configuration
   // file) opens the controller configuration, once input exists.
+  InitInput();
   ReadConfigFile(kConfigFileName, g_driveName);
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);

@@ -14,6 +14,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/fp_control.h"
+#include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "shell/boot.h"
 #include "shell/dialogs.h"
@@ -101,6 +102,7 @@ bool ReadEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (g_window.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
+    HandleInputEvent(e);
     if (IsCloseRequest(e)) return false;
   }
   return true;
