@@ -2,13 +2,15 @@
 
 #include "maple/input_actions.h"
 #include "maple/pad_condition.h"
+#include "platform/host_keyboard.h"
 #include "platform/input_devices.h"
 
 namespace {
 constexpr int kRecordsPerPoll = 10;
 }  // namespace
 
-void InitInput() {
+void InitInput(SDL_Window* window) {
+  SetInputWindow(window);
   ResetPadConditions();
   OpenInputDevices(LoadInputBindings(kInputBindingsFileName));
 }

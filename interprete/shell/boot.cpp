@@ -12,6 +12,7 @@
 #include "gdrom/drive_file.h"
 #include "gdrom/system_bios.h"
 #include "maple/maple_bus.h"
+#include "maple/pad_keyboard.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
@@ -23,6 +24,7 @@
 #include "shell/main_window.h"
 
 uint8_t g_started = 0;
+CPadInput* g_currentPad = nullptr;
 char g_driveName[kOptionValueSize] = "g:";
 TBootReport g_bootReport;
 
@@ -249,6 +251,8 @@ void FrontEndInit() {
 
   MemoryMap::Init();
   Maple::RegisterRegisters();
+  g_keyboardPad.Open();
+  g_currentPad = &g_keyboardPad;
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -315,6 +319,8 @@ void ResetBootForTests() {
   g_cpuPort = nullptr;
   g_pRecompiler = nullptr;
   g_started = 0;
+  g_keyboardPad.Close();
+  g_currentPad = nullptr;
   g_biosHle = 0;
   g_bootReport = TBootReport();
   g_driveFile.Close();

@@ -141,7 +141,7 @@ int WinMain(const char* arg1, const char* arg2) {
 
   // The input devices are set up here, and a first run (no configuration
   // file) opens the controller configuration, once input exists.
-  InitInput();
+  InitInput(g_hWnd);
   ReadConfigFile(kConfigFileName, g_driveName);
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
