@@ -95,6 +95,11 @@ const char* SignText(int8_t sign) { return sign > 0 ? "+" : sign < 0 ? "-" : "";
 
 }  // namespace
 
+bool IsTriggerControl(const TInputControl& c) {
+  return c.kind == E_CONTROL_AXIS && (c.code == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+                                      c.code == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+}
+
 std::vector<TInputBinding> DefaultInputBindings() {
   std::vector<TInputBinding> b;
   // The keyboard: the arrows, Enter, and letters where the keyboard layout

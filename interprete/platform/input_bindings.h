@@ -57,6 +57,9 @@ struct TInputBinding {
   }
 };
 
+// A game controller's trigger axis (it runs from rest to full press).
+bool IsTriggerControl(const TInputControl& control);
+
 // Player 1 on the keyboard and on controller 1, player 2 on controller 2.
 std::vector<TInputBinding> DefaultInputBindings();
 

@@ -30,17 +30,12 @@ struct TInputState {
   TInputControl capturedControl{};
 } g_input;
 
-bool IsTrigger(const TInputControl& c) {
-  return c.kind == E_CONTROL_AXIS && (c.code == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
-                                      c.code == SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
-}
-
 bool IsAxisKind(const TInputControl& c) {
   return c.kind == E_CONTROL_AXIS || c.kind == E_CONTROL_JOY_AXIS;
 }
 
 // Whether an axis control gives positions (rather than a press).
-bool GivesPosition(const TInputControl& c) { return IsAxisKind(c) && c.sign == 0 && !IsTrigger(c); }
+bool GivesPosition(const TInputControl& c) { return IsAxisKind(c) && c.sign == 0 && !IsTriggerControl(c); }
 
 void Queue(int device, int action, int value, bool axis) {
   int& held = g_input.held[device][action];
@@ -69,7 +64,7 @@ void ControlChanged(int device, TInputControlKind kind, int code, int value) {
     if (kind == E_CONTROL_AXIS || kind == E_CONTROL_JOY_AXIS) {
       take = abs(value) >= kHalfTravel;
       c.sign = value < 0 ? -1 : 1;
-      if (IsTrigger(c)) c.sign = 0;
+      if (IsTriggerControl(c)) c.sign = 0;
     } else if (kind == E_CONTROL_JOY_HAT) {
       for (uint8_t d : {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT})
         if (value & d) {

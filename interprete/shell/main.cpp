@@ -22,6 +22,7 @@
 #include "sh4/sh4.h"
 #include "shell/boot.h"
 #include "shell/config_file.h"
+#include "shell/controls_dialog.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 
@@ -139,21 +140,26 @@ int WinMain(const char* arg1, const char* arg2) {
     return -1;
   }
 
+  // From here on the window runs (its dialogs need g_running); a close
+  // request clears it, also during the first start's dialog, and nothing
+  // sets it back.
+  g_running = 1;
+  g_beforeFatalExit = SaveBeforeFatalExit;
+  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
+    return ShowMessageInWindow(caption, text, icon);
+  };
+
   // The input devices are set up here, and a first run (no configuration
   // file) opens the controller configuration, once input exists.
   InitInput(g_hWnd);
-  ReadConfigFile(kConfigFileName, g_driveName);
+  const bool firstRun = !ReadConfigFile(kConfigFileName, g_driveName);
+  if (firstRun && !SwitchOn("TOLVENA_NO_CONTROLS_DIALOG")) ConfigureControls();
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
   const long quitAfter = SwitchNumber("TOLVENA_QUIT_AFTER");
 
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
-  g_running = 1;
-  g_beforeFatalExit = SaveBeforeFatalExit;
-  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
-    return ShowMessageInWindow(caption, text, icon);
-  };
   for (long turn = 0;; ++turn) {
     if (quitAfter > 0 && turn == quitAfter) AskToClose();
     PumpMessages();

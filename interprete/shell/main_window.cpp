@@ -17,6 +17,7 @@
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "shell/boot.h"
+#include "shell/controls_dialog.h"
 #include "shell/dialogs.h"
 #include "shell/pictures.h"
 
@@ -407,7 +408,7 @@ void DispatchCommand(int command) {
       break;
     }
     case E_CMD_CONFIGURE_CONTROLS:
-      // The controller configuration comes with the input devices.
+      ConfigureControls();
       break;
     case E_CMD_CONFIGURE_DRIVE:
       RunSelectDriveDialog();
