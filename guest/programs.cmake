@@ -27,3 +27,5 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # Maple bus: a transfer list of every kind of frame (emulator only, both
 # engines).
 guest_program(maple_frames maple/maple_frames.c)
+guest_program(maple_card maple/maple_card.c)
+guest_program(maple_poll maple/maple_poll.c)

@@ -4,9 +4,13 @@
 
 #include <cstring>
 
+#include <SDL.h>
+
+#include "maple/input.h"
 #include "maple/maple_bus.h"
 #include "maple/pad_condition.h"
 #include "memory/memory_map.h"
+#include "platform/input_devices.h"
 #include "recompiler/recompiler_machine.h"
 #include "support/scratch_dir.h"
 
@@ -85,6 +89,69 @@ TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
     ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
     EXPECT_EQ(machine.ReadReport(), Expected());
   }
+}
+
+// A guest asks for both conditions over and over while SDL's virtual
+// controllers are driven between frames: the frame-end poll brings the
+// host's controls to the guest's replies.
+TEST(MapleGuestTest, GuestSeesTheHostControllers) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  ResetPadConditions();
+  OpenInputDevices(DefaultInputBindings());
+  auto pump = [] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleInputEvent(e);
+  };
+  SDL_Joystick* pads[2];
+  for (SDL_Joystick*& j : pads) {
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    pump();
+    j = SDL_JoystickFromInstanceID(id);
+    ASSERT_NE(j, nullptr);
+  }
+  {
+    CRecompilerMachine machine;
+    machine.LoadProgram("maple_poll");
+    Maple::RegisterRegisters();
+    auto condition = [](int i) {
+      uint32_t w;
+      memcpy(&w, RamPointer(0x8CE00000 + 4 * i), 4);
+      return w;
+    };
+    // Eight frames hold four polls.
+    auto frames = [&machine] { machine.RunFramesUntil([] { return false; }, 8); };
+    frames();
+    EXPECT_GT(condition(4), 0u) << "no transfer ended";
+    EXPECT_EQ(condition(0), 0x0000FFFFu);
+    EXPECT_EQ(condition(1), 0x80808080u);
+
+    SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+    SDL_JoystickSetVirtualAxis(pads[1], SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(pads[1], SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    pump();
+    frames();
+    EXPECT_EQ(condition(0), 0x0000FFDBu);
+    EXPECT_EQ(condition(1), 0x80808080u);
+    EXPECT_EQ(condition(2), 0x00FFFFFFu);
+    EXPECT_EQ(condition(3), 0x80808000u);
+
+    SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_A, 0);
+    pump();
+    frames();
+    EXPECT_EQ(condition(0), 0x0000FFDFu);
+  }
+  for (int index = SDL_NumJoysticks() - 1; index >= 0; --index)
+    if (SDL_JoystickIsVirtual(index)) SDL_JoystickDetachVirtual(index);
+  pump();
+  CloseInputDevices();
+  SetInputBindings({});
+  ResetPadConditions();
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
 }
 
 }  // namespace
