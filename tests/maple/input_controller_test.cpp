@@ -1,7 +1,5 @@
 // SDL's virtual game controllers drive the emulated controllers end to end:
-// SDL events, the bindings, the record queues and the poll.  Under the
-// offscreen driver no window has focus, so joystick events are allowed in
-// the background.
+// SDL events, the bindings, the record queues and the poll.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,47 +8,21 @@
 #include "maple/input.h"
 #include "maple/pad_condition.h"
 #include "platform/input_devices.h"
+#include "virtual_controllers.h"
 
 namespace {
 
 class InputControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
-    ResetPadConditions();
-    OpenInputDevices(DefaultInputBindings());
-    Pump();
-  }
-  void TearDown() override {
-    for (int index = SDL_NumJoysticks() - 1; index >= 0; --index)
-      if (SDL_JoystickIsVirtual(index)) SDL_JoystickDetachVirtual(index);
-    Pump();
-    CloseInputDevices();
-    SetInputBindings({});
-    ResetPadConditions();
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
-  }
-  // A new virtual controller; returns its joystick, opened by the input
-  // devices through the arrival event.
-  static SDL_Joystick* Attach() {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    if (index < 0) return nullptr;
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-    Pump();
-    return SDL_JoystickFromInstanceID(id);
-  }
+  void SetUp() override { StartVirtualControllers(); }
+  void TearDown() override { StopVirtualControllers(); }
+  static SDL_Joystick* Attach() { return AttachVirtualController(); }
+  static void Pump() { PumpInputEvents(); }
   static void Detach(SDL_Joystick* j) {
     const SDL_JoystickID id = SDL_JoystickInstanceID(j);
     for (int index = 0; index < SDL_NumJoysticks(); ++index)
       if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
     Pump();
-  }
-  static void Pump() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleInputEvent(e);
   }
   static void Button(SDL_Joystick* j, SDL_GameControllerButton b, bool down) {
     SDL_JoystickSetVirtualButton(j, b, down ? 1 : 0);

@@ -11,13 +11,12 @@
 #include "maple/pad_condition.h"
 #include "memory/memory_map.h"
 #include "platform/input_devices.h"
-#include "recompiler/recompiler_machine.h"
+#include "virtual_controllers.h"
+#include "recompiler/both_engines.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-constexpr uint16_t kFinalTrapa = 0xC300;
-constexpr uint16_t kSleep = 0x001B;
 constexpr uint32_t kFill = 0xCCCCCCCC;
 
 void Prepare() {
@@ -57,20 +56,13 @@ std::vector<uint32_t> Expected() {
 TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
   CScratchDir dir("tolvena_mapleguest");
   ASSERT_TRUE(dir.ok());
-  uint32_t endPc;
   std::vector<uint8_t> cardAfter;
-  {
-    CGuestMachine machine;
-    machine.LoadProgram("maple_frames");
-    Prepare();
-    ASSERT_EQ(machine.RunUntilStop(2000), E_STOP_TRAP);
-    endPc = machine.cpu->pc;
-    uint16_t before;
-    memcpy(&before, RamPointer(endPc - 2), 2);
-    ASSERT_EQ(before, kFinalTrapa) << std::hex << "stopped at " << endPc;
-    EXPECT_EQ(machine.ReadReport(), Expected());
+  std::vector<uint32_t> interpreted, recompiled;
+  RunGuestOnBothEngines("maple_frames", Prepare, &interpreted, &recompiled, [&cardAfter] {
     cardAfter.assign(g_memoryCardImage, g_memoryCardImage + kMemoryCardSize);
-  }
+  });
+  EXPECT_EQ(interpreted, Expected());
+  EXPECT_EQ(recompiled, Expected());
   std::vector<uint8_t> card(kMemoryCardSize, 0x5A);
   for (uint32_t k = 0; k < 4; ++k)
     for (uint32_t i = 0; i < 32; ++i) {
@@ -78,41 +70,15 @@ TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
       memcpy(&card[42 * 512 + k * 128 + i * 4], &w, 4);
     }
   EXPECT_TRUE(cardAfter == card);
-  {
-    // The recompiler ignores TRAPA: the loop after it sleeps instead.
-    CRecompilerMachine machine;
-    machine.LoadProgram("maple_frames");
-    Prepare();
-    memcpy(RamPointer(endPc), &kSleep, 2);
-    CSh4* cpu = machine.cpu;
-    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 50);
-    ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
-    EXPECT_EQ(machine.ReadReport(), Expected());
-  }
 }
 
 // A guest asks for both conditions over and over while SDL's virtual
 // controllers are driven between frames: the frame-end poll brings the
 // host's controls to the guest's replies.
 TEST(MapleGuestTest, GuestSeesTheHostControllers) {
-  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
-  ResetPadConditions();
-  OpenInputDevices(DefaultInputBindings());
-  auto pump = [] {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleInputEvent(e);
-  };
-  SDL_Joystick* pads[2];
-  for (SDL_Joystick*& j : pads) {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
-    pump();
-    j = SDL_JoystickFromInstanceID(id);
-    ASSERT_NE(j, nullptr);
-  }
+  StartVirtualControllers();
+  SDL_Joystick* pads[2] = {AttachVirtualController(), AttachVirtualController()};
+  ASSERT_TRUE(pads[0] && pads[1]);
   {
     CRecompilerMachine machine;
     machine.LoadProgram("maple_poll");
@@ -133,7 +99,7 @@ TEST(MapleGuestTest, GuestSeesTheHostControllers) {
     SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
     SDL_JoystickSetVirtualAxis(pads[1], SDL_CONTROLLER_AXIS_LEFTX, -32768);
     SDL_JoystickSetVirtualAxis(pads[1], SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    pump();
+    PumpInputEvents();
     frames();
     EXPECT_EQ(condition(0), 0x0000FFDBu);
     EXPECT_EQ(condition(1), 0x80808080u);
@@ -141,17 +107,11 @@ TEST(MapleGuestTest, GuestSeesTheHostControllers) {
     EXPECT_EQ(condition(3), 0x80808000u);
 
     SDL_JoystickSetVirtualButton(pads[0], SDL_CONTROLLER_BUTTON_A, 0);
-    pump();
+    PumpInputEvents();
     frames();
     EXPECT_EQ(condition(0), 0x0000FFDFu);
   }
-  for (int index = SDL_NumJoysticks() - 1; index >= 0; --index)
-    if (SDL_JoystickIsVirtual(index)) SDL_JoystickDetachVirtual(index);
-  pump();
-  CloseInputDevices();
-  SetInputBindings({});
-  ResetPadConditions();
-  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  StopVirtualControllers();
 }
 
 }  // namespace
