@@ -316,6 +316,45 @@ TEST_F(MapleBusTest, WriteFrameRunningPastRamStoresNothing) {
   EXPECT_EQ(std::vector<uint8_t>(g_memoryCardImage, g_memoryCardImage + kMemoryCardSize), before);
 }
 
+// Random lists at the end of RAM, with frames of every command and reply
+// addresses near the end as well: every walk ends, raises its interrupt,
+// and stays inside the guest memories (the sanitizer builds check the
+// host side).
+TEST_F(MapleBusTest, RandomListsNearTheEndOfRam) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const uint32_t area = 0x8D000000 - 0x4000;
+  const uint8_t commands[] = {1, 9, 10, 11, 12, 13, 14, 0};
+  const uint8_t recipients[] = {0x20, 0x01, 0x60, 0x02, 0xA0};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint32_t> words(0x1000);
+    for (size_t i = 0; i < words.size(); ++i) {
+      switch (next() % 4) {
+        case 0:  // an entry's first word
+          words[i] = (next() % 140) | (next() % 8 == 0 ? (next() % 8) << 8 : 0) |
+                     (next() % 4) << 16 | (next() % 16 == 0 ? 1u << 31 : 0);
+          break;
+        case 1:  // a reply address, often near the end
+          words[i] = next() % 2 ? 0x0CFFFF00 + (next() % 0x100) : next();
+          break;
+        case 2:  // a frame header
+          words[i] = commands[next() % 8] | recipients[next() % 5] << 8 | (next() % 2 ? 0x40u : 0) << 16 |
+                     (next() % 256) << 24;
+          break;
+        default:
+          words[i] = next() % 2 ? Location(next() % 300, next() % 8) : next();
+          break;
+      }
+    }
+    Put(area, words);
+    const uint32_t start = area + 4 * (next() % 0x1000);
+    ASSERT_TRUE(Run(start)) << round;
+  }
+}
+
 // Written blocks reach "vms.bin" and come back with the next machine.
 TEST_F(MapleBusTest, CardRoundTripThroughVmsBin) {
   std::vector<uint32_t> data(128);
