@@ -30,10 +30,19 @@ void TakeCapture(CControlsModel* model) {
   EndInputCapture();
 }
 
+// The list's size: it scrolls, so that the dialog fits the 640 x 480 window.
+constexpr float kListWidth = 560.0f;
+constexpr float kListHeight = 290.0f;
+
 void ActionRow(CControlsModel* model, const TInputAction& a) {
-  ImGui::TableNextColumn();
+  ImGui::TableNextRow();
   ImGui::PushID(a.number);
   const bool waiting = model->waiting() == a.number;
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(a.name);
+  ImGui::TableNextColumn();
+  ImGui::TextWrapped("%s", waiting ? "(press a control)" : model->BindingText(a.number).c_str());
+  ImGui::TableNextColumn();
   if (ImGui::Button(waiting ? "..." : "Bind", ImVec2(44, 0))) {
     if (waiting) {
       model->CancelBinding();
@@ -48,36 +57,46 @@ void ActionRow(CControlsModel* model, const TInputAction& a) {
     model->Clear(a.number);
     if (waiting) EndInputCapture();
   }
-  ImGui::SameLine();
-  ImGui::TextUnformatted(a.name);
-  ImGui::TableNextColumn();
-  ImGui::TextUnformatted(model->BindingText(a.number).c_str());
   ImGui::PopID();
+}
+
+void PlayerList(CControlsModel* model, int player) {
+  ImGui::BeginChild("list", ImVec2(kListWidth, kListHeight), true);
+  if (ImGui::BeginTable("actions", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH)) {
+    ImGui::TableSetupColumn("action", ImGuiTableColumnFlags_WidthFixed, 110.0f);
+    ImGui::TableSetupColumn("bound to", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 100.0f);
+    for (int i = 0; i < kActionsPerPort; ++i) ActionRow(model, kInputActions[player * kActionsPerPort + i]);
+    ImGui::EndTable();
+  }
+  ImGui::EndChild();
 }
 
 int ControlsDlgProc(CControlsModel* model) {
   TakeCapture(model);
+  ImGui::PushTextWrapPos(kListWidth);
   if (model->waiting()) {
     const TInputAction* a = FindInputAction(static_cast<uint32_t>(model->waiting()));
-    ImGui::Text("Press a key or button, or move an axis, for \"%s\" (Escape: no change)", a->name);
+    ImGui::Text("Press a key or button, or move an axis, for \"%s\" (Escape: no change).", a->name);
   } else {
-    ImGui::TextUnformatted("Bind picks an action; then press the key or button, or move the axis.");
+    ImGui::TextUnformatted("Bind, then press the key or button, or move the axis, to bind it to the action.");
   }
-  ImGui::Separator();
-  if (ImGui::BeginTable("actions", 4, ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit)) {
-    for (int i = 0; i < kActionsPerPort; ++i) {
-      ImGui::TableNextRow();
-      ActionRow(model, kInputActions[i]);
-      ActionRow(model, kInputActions[kActionsPerPort + i]);
+  ImGui::PopTextWrapPos();
+  if (ImGui::BeginTabBar("players")) {
+    for (int player = 0; player < 2; ++player) {
+      if (ImGui::BeginTabItem(player ? "Player 2" : "Player 1")) {
+        PlayerList(model, player);
+        ImGui::EndTabItem();
+      }
     }
-    ImGui::EndTable();
+    ImGui::EndTabBar();
   }
-  ImGui::Separator();
   if (ImGui::Button("Defaults")) {
     model->Defaults();
     EndInputCapture();
   }
-  ImGui::SameLine();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SameLine(style.WindowPadding.x + kListWidth - 2 * 80.0f - style.ItemSpacing.x);
   if (ImGui::Button("OK", ImVec2(80, 0))) return E_ID_OK;
   ImGui::SameLine();
   if (ImGui::Button("Cancel", ImVec2(80, 0))) return E_ID_CANCEL;
