@@ -112,6 +112,21 @@ TEST_F(InputPollTest, FocusLossReleasesEveryHeldAction) {
   EXPECT_EQ(Waiting(), 0);
 }
 
+// Key events pushed through SDL's queue and read back as the window's pump
+// reads them.
+TEST_F(InputPollTest, KeyEventsThroughSdlsQueue) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  for (SDL_Event e : {KeyEvent(Key(2), true), KeyEvent(Key(9), true), KeyEvent(Key(9), false),
+                      KeyEvent(Key(10), true), KeyEvent(Key(2), true, true)})
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleInputEvent(e);
+  PollInput();
+  const TPadCondition expected = {0xFFF7, 0, 0xFF, 0x80, 0x80, 0x80, 0x80};
+  EXPECT_TRUE(Same(g_padCondition[0], expected));
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST(InputPollFrames, FourOfEveryEight) {
   int polls = 0;
   for (unsigned t = 0; t < 64; ++t) polls += IsInputPollFrame(t);
