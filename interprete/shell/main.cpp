@@ -16,6 +16,7 @@
 #include "maple/input.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
+#include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
@@ -107,7 +108,8 @@ void AskToClose() {
 
 // The teardown, in an order that does not depend on static destructors: the
 // render device (while its context exists), the emulated machine, then
-// ImGui, the OpenGL objects, the context, the window, and SDL last.
+// ImGui, the OpenGL objects, the context, the window, the input devices,
+// and SDL last.
 void Teardown() {
   g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
@@ -115,6 +117,7 @@ void Teardown() {
   delete g_sh4;
   g_sh4 = nullptr;
   DestroyMainWindow();
+  CloseInputDevices();
   SDL_Quit();
 }
 
