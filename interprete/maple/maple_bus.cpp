@@ -58,13 +58,17 @@ class CFrame {
   // The host bytes of data words first..first+count-1, or null unless all
   // of them lie within the list's bound.
   const uint8_t* DataBytes(uint32_t first, uint32_t count) const {
-    uint64_t start = at_ + 4ull * (1 + first);
-    return start + 4ull * count <= limit_ ? list_ + start : nullptr;
+    return Words(1ull + first, count);
   }
 
  private:
+  // Words from the header on.
+  const uint8_t* Words(uint64_t first, uint64_t count) const {
+    const uint64_t start = at_ + 4 * first;
+    return start + 4 * count <= limit_ ? list_ + start : nullptr;
+  }
   uint32_t Word(uint32_t i) const {
-    const uint8_t* p = DataBytes(i - 1, 1);
+    const uint8_t* p = Words(i, 1);
     uint32_t v = 0;
     if (p) memcpy(&v, p, 4);
     return v;
