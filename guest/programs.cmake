@@ -32,3 +32,8 @@ guest_program(gdrom_read gdrom/gdrom_read.c)
 guest_program(gdrom_code gdrom/gdrom_code.c)
 # The sound chip: a looping sine tone on channel 0 (emulator only).
 guest_program(sound_tone sound/sound_tone.c sound/sound_copy.S)
+# Maple bus: a transfer list of every kind of frame (emulator only, both
+# engines).
+guest_program(maple_frames maple/maple_frames.c)
+guest_program(maple_card maple/maple_card.c)
+guest_program(maple_poll maple/maple_poll.c)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gdrom/system_bios.h"
+#include "maple/input.h"
 #include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -127,9 +128,11 @@ void CSh4::EndOfFrame() {
   // The guest's clock advances one second per emulated frame.
   RealTimeClock::Tick();
   ResetRasterFlags();
-  // The drive-status poll runs on 64 consecutive frames of every 128.
-  // The drive's status is polled on 64 of every 128 frames.
-  if ((++g_frameTicks & 64) && g_driveStatusPoll) g_driveStatusPoll();
+  ++g_frameTicks;
+  // The drive's status is polled on 64 consecutive frames of every 128,
+  // input on 4 of every 8.
+  if ((g_frameTicks & 64) && g_driveStatusPoll) g_driveStatusPoll();
+  if (IsInputPollFrame(g_frameTicks)) PollInput();
 }
 
 // The peripherals' share of a time slice: the timer unit, the system bus's

@@ -12,6 +12,8 @@
 #include "gdrom/drive_file.h"
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
+#include "maple/maple_bus.h"
+#include "maple/pad_keyboard.h"
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
@@ -32,6 +34,7 @@
 #include "sound/arm7.h"
 
 uint8_t g_started = 0;
+CPadInput* g_currentPad = nullptr;
 char g_driveName[kOptionValueSize] = "g:";
 TBootReport g_bootReport;
 
@@ -281,6 +284,9 @@ void FrontEndInit() {
   g_driveStatusPoll = GdromUpdateDriveStatus;
   // The sound chip, and its output on the host's audio device.
   AICA::Init();
+  Maple::RegisterRegisters();
+  g_keyboardPad.Open();
+  g_currentPad = &g_keyboardPad;
 
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
@@ -350,6 +356,8 @@ void ResetBootForTests() {
   g_cpuPort = nullptr;
   g_pRecompiler = nullptr;
   g_started = 0;
+  g_keyboardPad.Close();
+  g_currentPad = nullptr;
   g_biosHle = 0;
   g_bootReport = TBootReport();
   g_driveFile.Close();

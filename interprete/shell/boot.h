@@ -30,6 +30,10 @@ constexpr uint32_t kProgramHeaderSize = 4096;
 
 // 1 from the first "Init" on; gates the emulation and the saving at exit.
 extern uint8_t g_started;
+// The keyboard controller, opened by the boot (nothing reads it: the
+// emulated controllers follow the action bindings).
+class CPadInput;
+extern CPadInput* g_currentPad;
 // The CD drive as a letter and a colon, initially "g:".  A setting of the
 // program shell (its configuration file and drive dialog); the boot only
 // reads it.

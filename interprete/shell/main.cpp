@@ -13,14 +13,17 @@
 #include <cstring>
 #include <string>
 
+#include "maple/input.h"
 #include "memory/memory_map.h"
 #include "platform/host_files.h"
+#include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
 #include "shell/config_file.h"
+#include "shell/controls_dialog.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 #include "sound/sound_mixer.h"
@@ -107,7 +110,7 @@ void AskToClose() {
 // The teardown, in an order that does not depend on static destructors: the
 // sound output (its thread ends before anything it reads goes), the render
 // device (while its context exists), the emulated machine, then ImGui, the
-// OpenGL objects, the context, the window, and SDL last.
+// OpenGL objects, the context, the window, the input devices, and SDL last.
 void Teardown() {
   g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
@@ -116,6 +119,7 @@ void Teardown() {
   delete g_sh4;
   g_sh4 = nullptr;
   DestroyMainWindow();
+  CloseInputDevices();
   SDL_Quit();
 }
 
@@ -141,20 +145,26 @@ int WinMain(const char* arg1, const char* arg2) {
     return -1;
   }
 
+  // From here on the window runs (its dialogs need g_running); a close
+  // request clears it, also during the first start's dialog, and nothing
+  // sets it back.
+  g_running = 1;
+  g_beforeFatalExit = SaveBeforeFatalExit;
+  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
+    return ShowMessageInWindow(caption, text, icon);
+  };
+
   // The input devices are set up here, and a first run (no configuration
   // file) opens the controller configuration, once input exists.
-  ReadConfigFile(kConfigFileName, g_driveName);
+  InitInput(g_hWnd);
+  const bool firstRun = !ReadConfigFile(kConfigFileName, g_driveName);
+  if (firstRun && !SwitchOn("TOLVENA_NO_CONTROLS_DIALOG")) ConfigureControls();
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
   const long quitAfter = SwitchNumber("TOLVENA_QUIT_AFTER");
 
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
-  g_running = 1;
-  g_beforeFatalExit = SaveBeforeFatalExit;
-  g_messageBoxPresenter = [](const char* caption, const char* text, TMessageIcon icon) {
-    return ShowMessageInWindow(caption, text, icon);
-  };
   for (long turn = 0;; ++turn) {
     if (quitAfter > 0 && turn == quitAfter) AskToClose();
     PumpMessages();

@@ -14,8 +14,10 @@
 
 #include "platform/cpu_features.h"
 #include "platform/fp_control.h"
+#include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "shell/boot.h"
+#include "shell/controls_dialog.h"
 #include "shell/dialogs.h"
 #include "shell/pictures.h"
 
@@ -101,6 +103,7 @@ bool ReadEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (g_window.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
+    HandleInputEvent(e);
     if (IsCloseRequest(e)) return false;
   }
   return true;
@@ -405,7 +408,7 @@ void DispatchCommand(int command) {
       break;
     }
     case E_CMD_CONFIGURE_CONTROLS:
-      // The controller configuration comes with the input devices.
+      ConfigureControls();
       break;
     case E_CMD_CONFIGURE_DRIVE:
       RunSelectDriveDialog();

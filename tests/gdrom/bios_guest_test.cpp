@@ -9,7 +9,7 @@
 #include "gdrom/drive_file.h"
 #include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
-#include "recompiler/recompiler_machine.h"
+#include "recompiler/both_engines.h"
 #include "support/scratch_dir.h"
 
 using namespace disc_test;
@@ -17,8 +17,6 @@ using namespace disc_test;
 namespace {
 
 constexpr uint32_t kParams = 0x8CE00000;
-constexpr uint16_t kFinalTrapa = 0xC300;
-constexpr uint16_t kSleep = 0x001B;
 
 uint32_t Sum(const uint8_t* bytes, size_t words) {
   uint32_t s = 0;
@@ -86,30 +84,9 @@ class BiosGuestTest : public ::testing::Test {
 
 TEST_F(BiosGuestTest, SameAnswersUnderBothEngines) {
   std::vector<uint32_t> interpreted, recompiled;
-  uint32_t endPc;
-  {
-    CGuestMachine machine;
-    machine.LoadProgram("bios_calls");
-    Prepare();
-    ASSERT_EQ(machine.RunUntilStop(2000), E_STOP_TRAP);
-    endPc = machine.cpu->pc;
-    uint16_t before;
-    memcpy(&before, RamPointer(endPc - 2), 2);
-    ASSERT_EQ(before, kFinalTrapa) << std::hex << "stopped at " << endPc;
-    interpreted = machine.ReadReport();
-    EXPECT_EQ(interpreted, Expected());
-  }
-  {
-    // The recompiler ignores TRAPA: the loop after it sleeps instead.
-    CRecompilerMachine machine;
-    machine.LoadProgram("bios_calls");
-    Prepare();
-    memcpy(RamPointer(endPc), &kSleep, 2);
-    CSh4* cpu = machine.cpu;
-    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 50);
-    ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
-    recompiled = machine.ReadReport();
-  }
+  RunGuestOnBothEngines(
+      "bios_calls", [this] { Prepare(); }, &interpreted, &recompiled,
+      [&] { EXPECT_EQ(interpreted, Expected()); });
   EXPECT_EQ(recompiled, interpreted);
 }
 

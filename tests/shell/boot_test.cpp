@@ -14,6 +14,7 @@
 #include "cd_rom/cd_drive.h"
 #include "gdrom/drive_file.h"
 #include "support/iso_tools.h"
+#include "maple/pad_keyboard.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
@@ -299,6 +300,23 @@ TEST_F(BootTest, SecondInitDoesNothing) {
   EXPECT_EQ(cpu->pc, 0x12345678u);
   EXPECT_EQ(cpu->r[3], 0xABCDu);
   ExpectRam(0x8C010000, kPlain, 4096);
+}
+
+// The boot opens the keyboard controller and takes the Maple bus's start
+// register: a guest's transfer list is answered.
+TEST_F(BootTest, OpensTheKeyboardPadAndTheMapleBus) {
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  EXPECT_EQ(g_currentPad, &g_keyboardPad);
+  EXPECT_TRUE(g_keyboardPad.IsOpen());
+  const uint32_t list[3] = {0x80000000, 0x0C200000, 0x00002001};
+  memcpy(RamPointer(0x8C100000), list, sizeof list);
+  Write32(0xA05F6C04, 0x0C100000);
+  Write32(0xA05F6C18, 1);
+  EXPECT_EQ(Read32(0x8C200000), 0x1C210005u);
+  ResetBootForTests();
+  EXPECT_EQ(g_currentPad, nullptr);
+  EXPECT_FALSE(g_keyboardPad.IsOpen());
 }
 
 // The boot puts the new CPU behind the memory layer's CPU port: a page that

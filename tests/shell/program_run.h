@@ -50,6 +50,8 @@ class CRun {
     env["SDL_VIDEODRIVER"] = "offscreen";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["TOLVENA_NO_SPLASH_DELAY"] = "1";
+    // A start without "tolvena.cfg" would wait in the controller dialog.
+    env["TOLVENA_NO_CONTROLS_DIALOG"] = "1";
     for (const auto& kv : extra) env[kv.first] = kv.second;
 
     std::vector<std::string> envText;

@@ -212,13 +212,29 @@ TEST_F(MainWindowTest, DialogsEndWithTheirKeysAndOnACloseRequest) {
   EXPECT_STREQ(g_driveName, "g:");
 }
 
+// ConfigureControls opens its dialog; a close request while it is open (a
+// timer's, as a user's click would come later) ends the dialog and the
+// loop, so no later command is carried out.
 TEST_F(MainWindowTest, MenuCommandsReachDispatch) {
-  PostCommand(E_CMD_CONFIGURE_CONTROLS);  // nothing yet, and no dialog
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+  const SDL_TimerID timer = SDL_AddTimer(
+      300,
+      [](Uint32 interval, void*) -> Uint32 {
+        SDL_Event quit;
+        SDL_zero(quit);
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        return interval;
+      },
+      nullptr);
+  PostCommand(E_CMD_CONFIGURE_CONTROLS);
   PostCommand(E_CMD_EXIT);
   PostCommand(E_CMD_INIT);  // after "E&xit": never carried out
   PumpMessages();
+  SDL_RemoveTimer(timer);
   EXPECT_EQ(g_running, 0);
   EXPECT_EQ(g_started, 0);
+  SDL_FlushEvent(SDL_QUIT);
 }
 
 }  // namespace

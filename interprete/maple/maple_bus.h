@@ -1,0 +1,39 @@
+// The Maple bus: the guest's transfer list answered at once by the emulated
+// devices, a controller on each of ports 0 and 1 and a memory card in slot 1
+// of the port-0 controller (backed by g_memoryCardImage, "vms.bin").
+#pragma once
+#include <cstdint>
+
+// The device-information reply of a device request (112 bytes).
+struct TMapleDeviceInfo {
+  uint32_t functions;
+  uint32_t functionData[3];
+  uint8_t areaCode;
+  uint8_t connectorDirection;
+  char productName[30];   // blank-padded, no NUL
+  char licence[60];       // blank-padded, no NUL
+  uint16_t standbyCurrent;
+  uint16_t maximumCurrent;
+};
+static_assert(sizeof(TMapleDeviceInfo) == 112, "the reply carries 28 words");
+
+void FillControllerDeviceInfo(TMapleDeviceInfo* info);
+void FillMemoryCardDeviceInfo(TMapleDeviceInfo* info);
+
+constexpr uint32_t kMapleListAddress = 0x5F6C04;
+constexpr uint32_t kMapleDmaStart = 0x5F6C18;
+
+// Walks the transfer list whose guest address is in 0x5F6C04, writes every
+// reply into main RAM and raises the end-of-transfer interrupt.  A list that
+// does not start in main RAM is ignored, without interrupt.  Every entry and
+// its frame must lie within the 16 MB from the list's start: the walk ends
+// at the first that does not (or after an entry with bit 31 set).  A reply
+// that does not lie wholly in main RAM is not written.
+void StartMapleDma();
+
+namespace Maple {
+// Takes the start register 0x5F6C18 in the system-bus register block (a
+// dword write with bit 0 set runs the list).  Called when the machine is
+// built; registering again is a no-op.
+void RegisterRegisters();
+}  // namespace Maple

@@ -1,0 +1,47 @@
+// One guest program run to its end on the interpreter and then on the
+// recompiler, for tests that compare the two engines' reports.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "memory/memory_map.h"
+#include "recompiler/recompiler_machine.h"
+
+// Loads <name>.bin on a fresh interpreter machine, calls `prepare`, runs to
+// the final trapa of guest/start.S and keeps the report; calls
+// `afterInterpreter` while that machine still lives.  Then the same on the
+// recompiler, which does nothing for TRAPA: the halfword after it (the final
+// loop) becomes a SLEEP, and frames run until the CPU sleeps.
+inline void RunGuestOnBothEngines(const char* name, const std::function<void()>& prepare,
+                                  std::vector<uint32_t>* interpreted,
+                                  std::vector<uint32_t>* recompiled,
+                                  const std::function<void()>& afterInterpreter = nullptr) {
+  constexpr uint16_t kFinalTrapa = 0xC300;
+  constexpr uint16_t kSleep = 0x001B;
+  uint32_t endPc;
+  {
+    CGuestMachine machine;
+    machine.LoadProgram(name);
+    prepare();
+    ASSERT_EQ(machine.RunUntilStop(2000), E_STOP_TRAP);
+    endPc = machine.cpu->pc;
+    uint16_t before;
+    memcpy(&before, RamPointer(endPc - 2), 2);
+    ASSERT_EQ(before, kFinalTrapa) << std::hex << "stopped at " << endPc;
+    *interpreted = machine.ReadReport();
+    if (afterInterpreter) afterInterpreter();
+  }
+  {
+    CRecompilerMachine machine;
+    machine.LoadProgram(name);
+    prepare();
+    memcpy(RamPointer(endPc), &kSleep, 2);
+    CSh4* cpu = machine.cpu;
+    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 50);
+    ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
+    *recompiled = machine.ReadReport();
+  }
+}
