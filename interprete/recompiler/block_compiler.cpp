@@ -403,6 +403,16 @@ int CRecompiler::CachedHostReg(int rn) const {
   return host >= 0 && host < 8 ? host : -1;
 }
 
+void CRecompiler::EmitGuestRegFromEax(int rn) {
+  const int h = CachedHostReg(rn);
+  if (h >= 0) {
+    MovRegReg(1, E_X86_EAX, h);
+    intCache->MarkDirty(rn);
+  } else {
+    MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(rn));
+  }
+}
+
 void CRecompiler::EmitStoreFromSnapshot(const int8_t regMap[16]) {
   for (int n = 0; n < 16; ++n)
     if (regMap[n] >= 0) MovMemReg(1, regMap[n], kModeAbsolute, Address(&sh4->r[n]));

@@ -235,6 +235,9 @@ class CRecompiler : public CX86Emitter {
   void RestoreHostRegIfUsed(int reg);
   // The x86 register of guest Rn in the integer cache, or -1.
   int CachedHostReg(int rn) const;
+  // Guest Rn = EAX: into the register that holds Rn (marked changed), else
+  // into the CSh4.
+  void EmitGuestRegFromEax(int rn);
   // The host address of guest Rn's word in the CSh4, R(n).
   uint32_t GuestReg(int rn) const { return Address(&sh4->r[rn & 15]); }
   // SR written as a whole needs its T copy merged before it is read, and the

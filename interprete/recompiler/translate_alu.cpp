@@ -62,16 +62,6 @@ void CRecompiler::TranslateAlu(uint32_t opcode, const TSh4OpDesc* desc) {
     MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(rm));
     return static_cast<int>(E_X86_EAX);
   };
-  // Rn = EAX.
-  auto fromEax = [this](int rn) {
-    const int h = CachedHostReg(rn);
-    if (h >= 0) {
-      MovRegReg(1, E_X86_EAX, h);
-      intCache->MarkDirty(rn);
-    } else {
-      MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(rn));
-    }
-  };
 
   switch (slot) {
     // --- two registers: both held; Rm in memory; Rn in memory ---
@@ -181,7 +171,7 @@ void CRecompiler::TranslateAlu(uint32_t opcode, const TSh4OpDesc* desc) {
       else
         NegReg(1, work);
       if (work == E_X86_EAX)
-        fromEax(n);
+        EmitGuestRegFromEax(n);
       else
         intCache->MarkDirty(n);
       break;

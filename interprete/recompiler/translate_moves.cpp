@@ -93,17 +93,6 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
       MovMemImm(1, kModeAbsolute, GuestReg(rn), value);
     }
   };
-  // Rn = EAX (the value was built there because Rn is in memory or has no
-  // form of its own).
-  auto fromEax = [this](int rn) {
-    const int h = CachedHostReg(rn);
-    if (h >= 0) {
-      MovRegReg(1, E_X86_EAX, h);
-      intCache->MarkDirty(rn);
-    } else {
-      MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(rn));
-    }
-  };
 
   switch (slot) {
     case E_SH4_MOV_IMM: {
@@ -186,7 +175,7 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
       else
         MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
       XchgRegReg(0, E_X86_AL, E_X86_AH);
-      fromEax(n);
+      EmitGuestRegFromEax(n);
       break;
     }
 

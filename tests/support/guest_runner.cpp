@@ -1,5 +1,7 @@
 #include "support/guest_runner.h"
 
+#include "support/child_process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,33 +187,10 @@ std::vector<uint32_t> RunQemuProgram(const std::vector<std::string>& argv, int* 
   // Started directly rather than through a shell, so that a guest killed by
   // a signal (qemu re-raises the guest's SIGILL or SIGBUS on itself) shows
   // as exactly that.
-  int fds[2];
-  if (pipe(fds) != 0) Fail("pipe failed");
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) Fail("fork failed");
-  if (child == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    else if (got == 0 || errno != EINTR) break;
-  }
-  close(fds[0]);
+  std::string out;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) Fail(command + ": waitpid failed");
+  if (!RunChildProcess(argv, &out, &status)) Fail(command + ": could not be started");
+  const std::vector<uint8_t> bytes(out.begin(), out.end());
   if (WIFSIGNALED(status))
     Fail(command + ": killed by signal " + std::to_string(WTERMSIG(status)));
   if (!WIFEXITED(status)) Fail(command + ": did not exit");

@@ -1,5 +1,7 @@
 #include "support/iso_tools.h"
 
+#include "support/child_process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,38 +12,10 @@
 
 std::string RunForOutput(const std::vector<std::string>& argv, int* status) {
   if (status) *status = -1;
-  int fds[2];
-  if (argv.empty() || pipe(fds) != 0) return "";
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return "";
-  }
-  if (child == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fds[1]);
   std::string out;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got > 0) out.append(buffer, static_cast<size_t>(got));
-    else if (got == 0 || errno != EINTR) break;
-  }
-  close(fds[0]);
-  int st = 0;
-  while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
-  }
-  if (status && WIFEXITED(st)) *status = WEXITSTATUS(st);
+  int waitStatus = 0;
+  if (!RunChildProcess(argv, &out, &waitStatus)) return "";
+  if (status && WIFEXITED(waitStatus)) *status = WEXITSTATUS(waitStatus);
   return out;
 }
 
