@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       programs.push_back(argv[i]);
     }
   }
-  if (programs.empty()) programs = {"bench_checksum", "bench_sort", "bench_float"};
+  if (programs.empty()) programs = {"bench_checksum", "bench_sort", "bench_float", "bench_divide"};
 
   try {
     double qemuStartup = 1e30;
