@@ -8,7 +8,7 @@
 #include "guest.h"
 #include "divide_steps.h"
 
-#define PASSES 10000
+#define PASSES 50000
 
 /* Page-aligned: qemu retranslates code that shares a page with written data. */
 static u32 seed __attribute__((aligned(4096))) = 0x2545F491u;
