@@ -281,24 +281,21 @@ void CRecompiler::CompileRegionBody(TBlockNode* node) {
         c += 2;
         continue;
       }
-      // The division idiom, when all of it lies in this basic block.
-      TDivIdiom idiom;
-      if (c + kDivIdiomBytes - 2 > c && c + kDivIdiomBytes - 2 <= block->endPc &&
-          region->IsReached(c + kDivIdiomBytes - 2) && analyzer.divMatcher &&
-          analyzer.divMatcher->Match(c, &idiom)) {
-        flags = 0;
-        translationPc = c;
-        if (idiom.isSigned)
-          EmitDivIdiomSigned(idiom);
-        else
-          EmitDivIdiomUnsigned(idiom);
-        c += kDivIdiomBytes;
-        continue;
-      }
       const uint32_t opcode = FetchOpcodeQuietly(sh4, c);
       const TSh4OpDesc* desc = sh4->GetDescriptor(opcode);
       if (!desc) {  // never in a region; nothing to translate
         c += 2;
+        continue;
+      }
+      // The division idiom, when all of it lies in this basic block.
+      TDivIdiom idiom;
+      if (CanStartDivIdiom(desc) && c + kDivIdiomBytes - 2 > c &&
+          c + kDivIdiomBytes - 2 <= block->endPc && region->IsReached(c + kDivIdiomBytes - 2) &&
+          analyzer.divMatcher && analyzer.divMatcher->Match(c, &idiom)) {
+        flags = 0;
+        translationPc = c;
+        EmitDivIdiom(idiom);
+        c += kDivIdiomBytes;
         continue;
       }
       flags = 0;

@@ -4,11 +4,12 @@
 // 64-bit h:q by d, the 65 steps leave T = Q & 1, q = Q >> 1, h = R when T is
 // 1 and R - d when T is 0, M = 0 and Q(SR) = !T -- whenever Q fits in 32
 // bits, that is h < d (which also means d != 0).  Those inputs take one host
-// DIV.  Every other input would make DIV fault (a divisor of 0, a quotient
-// too wide), and the signed form's non-restoring result is not what IDIV
-// gives when the signs differ, so those run the 65 steps in a host routine
-// with the interpreter's own step functions.  No guest input reaches a DIV
-// that could fault.
+// DIV, and so does the signed form (DIV0S) when d's sign bit is clear as
+// well: DIV0S then leaves Q, M and T as DIV0U does.  Every other input would
+// make DIV fault (a divisor of 0, a quotient too wide), and the signed
+// form's non-restoring result is not what IDIV gives when the signs differ,
+// so those run the 65 steps in a host routine with the interpreter's own
+// step functions.  No guest input reaches a DIV that could fault.
 #include "recompiler/div_idiom.h"
 
 #include "recompiler/recompiler.h"
@@ -38,8 +39,7 @@ uint32_t CDivIdiomMatcher::Match(uint32_t address, TDivIdiom* idiom) const {
   const uint32_t first = FetchOpcodeQuietly(sh4, address);
   const TSh4OpDesc* firstDesc = sh4->GetDescriptor(first);
   if (!firstDesc) return 0;
-  const int firstSlot = firstDesc->index & 0xFF;
-  if (firstSlot != E_SH4_DIV0U && firstSlot != E_SH4_DIV0S) return 0;
+  if (!CanStartDivIdiom(firstDesc)) return 0;
 
   // The first pair fixes the registers; every other pair must be the same
   // two opcodes.
@@ -51,7 +51,7 @@ uint32_t CDivIdiomMatcher::Match(uint32_t address, TDivIdiom* idiom) const {
   if (!div1Desc || (div1Desc->index & 0xFF) != E_SH4_DIV1) return 0;
   const uint32_t q = FieldN(rotcl), h = FieldN(div1), d = FieldM(div1);
   if (q == h || q == d || h == d) return 0;
-  const bool isSigned = firstSlot == E_SH4_DIV0S;
+  const bool isSigned = (firstDesc->index & 0xFF) == E_SH4_DIV0S;
   if (isSigned && (FieldN(first) != h || FieldM(first) != d)) return 0;
   for (uint32_t i = 1; i < 32; ++i) {
     if (FetchOpcodeQuietly(sh4, address + 2 + 4 * i) != rotcl) return 0;
@@ -100,16 +100,7 @@ void CRecompiler::EmitDivIdiomCall(const TDivIdiom& idiom) {
   if (hh >= 0) EmitLoadGuestReg(hh, idiom.h);
 }
 
-void CRecompiler::EmitDivIdiomSigned(const TDivIdiom& idiom) {
-  intCache->BeginInstruction(translationPc);
-  intCache->Allocate(idiom.d, idiom.h, idiom.q, 0);
-  pendingCycles += kDivIdiomInstructions;
-  EmitDivIdiomCall(idiom);
-  intCache->MarkDirty(idiom.h);
-  intCache->MarkDirty(idiom.q);
-}
-
-void CRecompiler::EmitDivIdiomUnsigned(const TDivIdiom& idiom) {
+void CRecompiler::EmitDivIdiom(const TDivIdiom& idiom) {
   intCache->BeginInstruction(translationPc);
   intCache->Allocate(idiom.d, idiom.h, idiom.q, 0);
   pendingCycles += kDivIdiomInstructions;
@@ -126,6 +117,16 @@ void CRecompiler::EmitDivIdiomUnsigned(const TDivIdiom& idiom) {
   else
     CmpRegAbs(E_X86_EAX, rd);
   const uint32_t toSteps = JccForward(E_CC_AE);
+  // The signed form with h and d both at least 0 starts as DIV0U does (Q,
+  // M and T all 0), and so is the unsigned form from there on.
+  uint32_t toStepsSigned = 0;
+  if (idiom.isSigned) {
+    if (hd >= 0)
+      TestRegReg(1, hd, hd);
+    else
+      CmpAbsImmW(1, rd, 0);
+    toStepsSigned = JccForward(E_CC_S);
+  }
 
   // DIV takes EDX:EAX, so a divisor in EDX is read from memory.
   int divisorReg = hd;
@@ -177,6 +178,7 @@ void CRecompiler::EmitDivIdiomUnsigned(const TDivIdiom& idiom) {
   const uint32_t toEnd = JmpForward();
 
   PatchRel32(toSteps, codeSize);
+  if (idiom.isSigned) PatchRel32(toStepsSigned, codeSize);
   EmitDivIdiomCall(idiom);
   PatchRel32(toEnd, codeSize);
   intCache->MarkDirty(idiom.h);

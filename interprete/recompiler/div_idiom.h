@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sh4/sh4.h"
+#include "sh4/sh4_opdesc.h"
 
 // The idiom's length in instructions and bytes.
 constexpr uint32_t kDivIdiomInstructions = 65;
@@ -17,6 +18,13 @@ struct TDivIdiom {
   uint8_t isSigned;  // DIV0S (then its Rm,Rn are d,h), else DIV0U
   uint8_t q, h, d;
 };
+
+// DIV0U and DIV0S, the instructions an idiom can start with: the cheap test
+// before a match.
+inline bool CanStartDivIdiom(const TSh4OpDesc* desc) {
+  const int slot = desc->index & 0xFF;
+  return slot == E_SH4_DIV0U || slot == E_SH4_DIV0S;
+}
 
 class CDivIdiomMatcher {
  public:

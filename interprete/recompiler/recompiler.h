@@ -329,10 +329,9 @@ class CRecompiler : public CX86Emitter {
   // A branch run through its handler: the delay slot after it, then the
   // block returns to the dispatcher with the pc the handlers left.
   void EmitBranchThroughHandler(uint32_t opcode, const TSh4OpDesc* desc);
-  // The division idiom at translationPc (div_idiom.cpp), as a whole: its
-  // 65 cycles, q and h left changed in the cache.
-  void EmitDivIdiomUnsigned(const TDivIdiom& idiom);
-  void EmitDivIdiomSigned(const TDivIdiom& idiom);
+  // The division idiom at translationPc (div_idiom.cpp), either form, as a
+  // whole: its 65 cycles, q and h left changed in the cache.
+  void EmitDivIdiom(const TDivIdiom& idiom);
 
   // The host address from which a block's self-check reads the halfword at
   // guest address pc, chosen with the block map's mask: the system ROM for

@@ -224,7 +224,7 @@ void CRegionAnalyzer::Walk(uint32_t c, uint32_t depth) {
   if (!desc) return;
   // The division idiom is taken whole (its 65 instructions hold no branch),
   // also where it reaches past the region limit, or not at all.
-  if (divMatcher && divMatcher->Match(c) &&
+  if (divMatcher && CanStartDivIdiom(desc) && divMatcher->Match(c) &&
       static_cast<uint64_t>(c) + kDivIdiomBytes - 2 <= region.endLimit &&
       slot + kDivIdiomInstructions < TCodeRegion::kSlots) {
     for (uint32_t i = 0; i < kDivIdiomInstructions; ++i) {
