@@ -66,8 +66,7 @@ uint32_t CDivIdiomMatcher::Match(uint32_t address, TDivIdiom* idiom) const {
   return kDivIdiomInstructions;
 }
 
-void GENERATED_CALLABLE Sh4DivIdiomSteps(uint32_t operands) {
-  CSh4* cpu = g_sh4;
+void GENERATED_CALLABLE Sh4DivIdiomSteps(CSh4* cpu, uint32_t operands) {
   uint32_t& q = cpu->r[operands & 15];
   uint32_t& h = cpu->r[(operands >> 4) & 15];
   const uint32_t d = cpu->r[(operands >> 8) & 15];
@@ -92,8 +91,9 @@ void CRecompiler::EmitDivIdiomCall(const TDivIdiom& idiom) {
   SaveHostRegIfUsed(E_X86_ECX);
   SaveHostRegIfUsed(E_X86_EDX);
   PushImm(idiom.q | idiom.h << 4 | idiom.d << 8 | (idiom.isSigned ? 0x1000u : 0u));
+  PushImm(Address(sh4));
   CallAbs(reinterpret_cast<uint32_t>(&Sh4DivIdiomSteps));
-  AddRegImm(1, E_X86_ESP, 4);
+  AddRegImm(1, E_X86_ESP, 8);
   RestoreHostRegIfUsed(E_X86_EDX);
   RestoreHostRegIfUsed(E_X86_ECX);
   if (hq >= 0) EmitLoadGuestReg(hq, idiom.q);

@@ -42,7 +42,7 @@ class CDivIdiomMatcher {
   CSh4* sh4;
 };
 
-// The 65 steps exactly as the interpreter runs them, on g_sh4's registers,
-// for the inputs the host division cannot take (and the whole signed form).
-// `operands`: q in bits 0-3, h in bits 4-7, d in bits 8-11, bit 12 = signed.
-void GENERATED_CALLABLE Sh4DivIdiomSteps(uint32_t operands);
+// The 65 steps exactly as the interpreter runs them, on the CPU's
+// registers, for the inputs the host division cannot take.  `operands`: q
+// in bits 0-3, h in bits 4-7, d in bits 8-11, bit 12 = the signed form.
+void GENERATED_CALLABLE Sh4DivIdiomSteps(CSh4* cpu, uint32_t operands);

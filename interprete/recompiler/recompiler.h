@@ -172,9 +172,10 @@ class CRecompiler : public CX86Emitter {
   // Rounds codeSize up to a multiple of 16 (the next block's start).
   void AlignCodeSize();
 
-  // Removes the blocks of the count / 2 halfword slots of system RAM from
-  // `address` on, before a device writes guest memory there; the slots stop
-  // at the end of the block map.  Nothing for a count below 2.
+  // Removes the blocks of every halfword slot of system RAM that the
+  // `count` bytes from `address` overlap (an odd start included), before a
+  // device writes guest memory there; the slots stop at the end of the
+  // block map.  Nothing for a count below 2.
   void InvalidateCodeRange(uint32_t address, uint32_t count);
   // The debugger's patch command: discards all compiled code, then writes
   // SLEEP at guest 0x8C641F9A and NOP at 0x8C641F9C (system RAM).
