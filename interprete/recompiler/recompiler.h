@@ -178,7 +178,9 @@ class CRecompiler : public CX86Emitter {
   // block map.  Nothing for a count below 2.
   void InvalidateCodeRange(uint32_t address, uint32_t count);
   // The debugger's patch command: discards all compiled code, then writes
-  // SLEEP at guest 0x8C641F9A and NOP at 0x8C641F9C (system RAM).
+  // SLEEP at guest 0x8C641F9A and NOP at 0x8C641F9C (system RAM).  Only
+  // between frames: generated code that called it could not return into
+  // its own discarded block.
   void ResetCodeCacheAndPatch();
 
   // The block map.

@@ -103,4 +103,36 @@ TEST(CodeInvalidation, ResetCodeCacheAndPatchEmptiesTheCacheAndPatches) {
   EXPECT_EQ(machine.cpu->r[0], 7u);
 }
 
+// What a device write means for compiled code: the block whose slots the
+// range covers is compiled again from the new code, even where only its
+// middle changed (which its self-check cannot see); a block that starts
+// before the range keeps its slot and runs its old translation until its
+// own first or last halfword changes.
+TEST(CodeInvalidation, RewrittenCodeRunsAfterTheRangeIsInvalidated) {
+  CRecompilerMachine machine;
+  CRecompiler& r = g_recompiler;
+  auto addImm = [](int imm) { return static_cast<uint16_t>(0x7100 | imm); };  // ADD #imm,R1
+  const uint32_t pc = 0x8C000300;  // a multi-access block: no profiling
+  machine.LoadCode(pc, {addImm(1), addImm(2), addImm(4)});
+  machine.cpu->r[1] = 0;
+  machine.RunBlockAt(pc);
+  ASSERT_EQ(machine.cpu->r[1], 7u);
+
+  // A device rewrites the middle and says so: the block at pc starts
+  // before the range, so it stays and runs as before.
+  machine.LoadCode(pc + 2, {addImm(8)});
+  r.InvalidateCodeRange(pc + 2, 2);
+  EXPECT_NE(r.LookupBlock(pc), nullptr);
+  machine.cpu->r[1] = 0;
+  machine.RunBlockAt(pc);
+  EXPECT_EQ(machine.cpu->r[1], 7u);
+
+  // The range covers the block's start: the next run compiles the new code.
+  r.InvalidateCodeRange(pc, 6);
+  EXPECT_EQ(r.LookupBlock(pc), nullptr);
+  machine.cpu->r[1] = 0;
+  machine.RunBlockAt(pc);
+  EXPECT_EQ(machine.cpu->r[1], 13u);
+}
+
 }  // namespace
