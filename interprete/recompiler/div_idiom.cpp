@@ -67,17 +67,23 @@ uint32_t CDivIdiomMatcher::Match(uint32_t address, TDivIdiom* idiom) const {
 }
 
 void GENERATED_CALLABLE Sh4DivIdiomSteps(CSh4* cpu, uint32_t operands) {
-  uint32_t& q = cpu->r[operands & 15];
-  uint32_t& h = cpu->r[(operands >> 4) & 15];
+  // On local copies, which the steps can keep in host registers (q, h, SR
+  // and T all alias in the CSh4).
+  const uint32_t qn = operands & 15, hn = (operands >> 4) & 15;
+  uint32_t q = cpu->r[qn], h = cpu->r[hn], sr = cpu->sr, t = cpu->t;
   const uint32_t d = cpu->r[(operands >> 8) & 15];
   if (operands & 0x1000)
-    Sh4Div0s(h, d, cpu->sr, cpu->t);
+    Sh4Div0s(h, d, sr, t);
   else
-    Sh4Div0u(cpu->sr, cpu->t);
+    Sh4Div0u(sr, t);
   for (int i = 0; i < 32; ++i) {
-    Sh4Rotcl(q, cpu->t);
-    Sh4Div1(h, d, cpu->sr, cpu->t);
+    Sh4Rotcl(q, t);
+    Sh4Div1(h, d, sr, t);
   }
+  cpu->r[qn] = q;
+  cpu->r[hn] = h;
+  cpu->sr = sr;
+  cpu->t = t;
 }
 
 // The 65 steps through Sh4DivIdiomSteps: q, h and d go to the CSh4 first,
