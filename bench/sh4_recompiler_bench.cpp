@@ -14,9 +14,9 @@
 // that does nothing.  All three must report the same results, or the line
 // is marked.  The time is the best of N runs (default 3).
 //
-// Every instruction still runs through its interpreter handler under the
-// recompiler (the translators of their own come later), so its ratio to the
-// interpreter is expected near or below 1 for now.
+// The programs: a checksum loop, a sort, single-precision arithmetic and
+// division by steps (the 65-instruction sequences that the recompiler
+// compiles as a whole).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       programs.push_back(argv[i]);
     }
   }
-  if (programs.empty()) programs = {"bench_checksum", "bench_sort", "bench_float"};
+  if (programs.empty()) programs = {"bench_checksum", "bench_sort", "bench_float", "bench_divide"};
 
   try {
     double qemuStartup = 1e30;

@@ -15,6 +15,7 @@ guest_program(int_branch sh4/int_branch.c sh4/int_branch.S)
 guest_program(bench_checksum sh4/bench_checksum.c)
 guest_program(bench_sort sh4/bench_sort.c)
 guest_program(bench_float sh4/bench_float.c)
+guest_program(bench_divide sh4/bench_divide.c)
 guest_program(bench_empty sh4/bench_empty.c)
 # Hostile guests of the program tests: a register written in a loop, a CPU
 # that sleeps for good, a fatal instruction after a flash write.

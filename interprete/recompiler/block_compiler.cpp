@@ -21,6 +21,7 @@
 #include "memory/memory_map.h"
 #include "platform/debug_log.h"
 #include "platform/message_box.h"
+#include "recompiler/div_idiom.h"
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
 #include "sh4/sh4_fetch.h"
@@ -280,11 +281,21 @@ void CRecompiler::CompileRegionBody(TBlockNode* node) {
         c += 2;
         continue;
       }
-      // The division idiom is replaced here once its recogniser exists.
       const uint32_t opcode = FetchOpcodeQuietly(sh4, c);
       const TSh4OpDesc* desc = sh4->GetDescriptor(opcode);
       if (!desc) {  // never in a region; nothing to translate
         c += 2;
+        continue;
+      }
+      // The division idiom, when all of it lies in this basic block.
+      TDivIdiom idiom;
+      if (CanStartDivIdiom(desc) && c + kDivIdiomBytes - 2 > c &&
+          c + kDivIdiomBytes - 2 <= block->endPc && region->IsReached(c + kDivIdiomBytes - 2) &&
+          analyzer.divMatcher && analyzer.divMatcher->Match(c, &idiom)) {
+        flags = 0;
+        translationPc = c;
+        EmitDivIdiom(idiom);
+        c += kDivIdiomBytes;
         continue;
       }
       flags = 0;

@@ -57,6 +57,7 @@
 class CRegCache;    // the integer guest-register caches
 class CFpRegCache;  // the floating-point guest-register caches
 class CRecompiler;
+struct TDivIdiom;   // a matched division idiom (div_idiom.h)
 
 // How a block is compiled (TBlockNode::kind).
 enum TBlockKind : uint32_t {
@@ -168,10 +169,16 @@ class CRecompiler : public CX86Emitter {
   // Rounds codeSize up to a multiple of 16 (the next block's start).
   void AlignCodeSize();
 
-  // Removes the blocks of the count / 2 halfword slots of system RAM from
-  // `address` on, before a device writes guest memory there; the slots stop
-  // at the end of the block map.  Nothing for a count below 2.
+  // Removes the blocks of every halfword slot of system RAM that the
+  // `count` bytes from `address` overlap (an odd start included), before a
+  // device writes guest memory there; the slots stop at the end of the
+  // block map.  Nothing for a count below 2.
   void InvalidateCodeRange(uint32_t address, uint32_t count);
+  // The debugger's patch command: discards all compiled code, then writes
+  // SLEEP at guest 0x8C641F9A and NOP at 0x8C641F9C (system RAM).  Only
+  // between frames: generated code that called it could not return into
+  // its own discarded block.
+  void ResetCodeCacheAndPatch();
 
   // The block map.
   static uint32_t BlockMapIndex(uint32_t pc);
@@ -325,6 +332,9 @@ class CRecompiler : public CX86Emitter {
   // A branch run through its handler: the delay slot after it, then the
   // block returns to the dispatcher with the pc the handlers left.
   void EmitBranchThroughHandler(uint32_t opcode, const TSh4OpDesc* desc);
+  // The division idiom at translationPc (div_idiom.cpp), either form, as a
+  // whole: its 65 cycles, q and h left changed in the cache.
+  void EmitDivIdiom(const TDivIdiom& idiom);
 
   // The host address from which a block's self-check reads the halfword at
   // guest address pc, chosen with the block map's mask: the system ROM for
@@ -398,6 +408,8 @@ class CRecompiler : public CX86Emitter {
   // The exit of a branch whose target is in pc: the end code follows in the
   // last block, else the common exit.
   void EmitDynamicBranchExit();
+  // The idiom's 65 steps by a call of Sh4DivIdiomSteps.
+  void EmitDivIdiomCall(const TDivIdiom& idiom);
 };
 
 extern CRecompiler g_recompiler;

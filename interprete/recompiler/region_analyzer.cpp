@@ -11,14 +11,15 @@
 #include <cstring>
 
 #include "memory/memory_map.h"
+#include "recompiler/div_idiom.h"
 #include "sh4/sh4_fetch.h"
 
 namespace {
 
 // Instructions past the entry that the storage can hold: with one delay slot
-// and, later, one 65-instruction division idiom a region then stays within
-// the 200 blocks (each instruction is at most one block, plus two sentinels)
-// and well within the 700 slots.
+// and the 65-instruction division idioms taken whole (at most three fit) a
+// region then stays within the 200 blocks (each instruction is at most one
+// block, plus two sentinels) and well within the 700 slots.
 constexpr uint32_t kMaxInstructionLimit = 130;
 
 constexpr uint32_t kAllRegisters = 0xFFFF;  // R0-R15
@@ -126,7 +127,10 @@ CRegionAnalyzer::CRegionAnalyzer()
   memset(opcodes, 0, sizeof opcodes);
 }
 
-CRegionAnalyzer::~CRegionAnalyzer() { Shutdown(); }
+CRegionAnalyzer::~CRegionAnalyzer() {
+  Shutdown();
+  delete divMatcher;
+}
 
 void CRegionAnalyzer::Init(CSh4* cpu, uint32_t instructionLimit) {
   sh4 = cpu;
@@ -137,9 +141,8 @@ void CRegionAnalyzer::Init(CSh4* cpu, uint32_t instructionLimit) {
   successorCalculators[E_SH4_BT_S] = SuccessorBranchDelayed;
   successorCalculators[E_SH4_BRA] = SuccessorBra;
   regionLimit = 2 * std::min(instructionLimit, kMaxInstructionLimit);
-  // The division-idiom recogniser is not part of this build: regions simply
-  // contain the DIV1 sequence instruction by instruction.
-  divMatcher = nullptr;
+  if (!divMatcher) divMatcher = new CDivIdiomMatcher();
+  divMatcher->Init(cpu);
 
   blockStorage.assign(TCodeRegion::kMaxBlocks, TBasicBlock());
   for (TBasicBlock& b : blockStorage) {
@@ -159,7 +162,10 @@ void CRegionAnalyzer::Init(CSh4* cpu, uint32_t instructionLimit) {
   Analyze(&region);
 }
 
-void CRegionAnalyzer::Shutdown() { initialised = 0; }
+void CRegionAnalyzer::Shutdown() {
+  initialised = 0;
+  if (divMatcher) divMatcher->Shutdown();
+}
 
 const TSh4OpDesc* CRegionAnalyzer::DescriptorAt(uint32_t pc, uint32_t* opcode) const {
   // Looking ahead is not executing.
@@ -216,8 +222,21 @@ void CRegionAnalyzer::Walk(uint32_t c, uint32_t depth) {
   uint32_t opcode;
   const TSh4OpDesc* desc = DescriptorAt(c, &opcode);
   if (!desc) return;
-  // The division idiom would be recognised here; its recogniser is not part
-  // of this build.
+  // The division idiom is taken whole (its 65 instructions hold no branch),
+  // also where it reaches past the region limit, or not at all.
+  if (divMatcher && CanStartDivIdiom(desc) && divMatcher->Match(c) &&
+      static_cast<uint64_t>(c) + kDivIdiomBytes - 2 <= region.endLimit &&
+      slot + kDivIdiomInstructions < TCodeRegion::kSlots) {
+    for (uint32_t i = 0; i < kDivIdiomInstructions; ++i) {
+      region.reached.set(slot + i);
+      opcodes[slot + i] = static_cast<uint16_t>(FetchOpcodeQuietly(sh4, c + 2 * i));
+    }
+    const uint32_t e = c + kDivIdiomBytes - 2;
+    region.endPc = std::max(region.endPc, e);
+    Walk(e + 2, depth + 1);
+    if (!region.IsReached(e + 2)) region.endLimit = std::min(region.endLimit, e);
+    return;
+  }
 
   uint32_t e = c;
   if (desc->flags & E_OP_DELAYED) {

@@ -14,7 +14,7 @@
 
 #include "sh4/sh4.h"
 
-class CDivIdiomMatcher;  // the division-idiom recogniser, built elsewhere
+class CDivIdiomMatcher;  // the division-idiom recogniser (div_idiom.h)
 
 // Kinds of TBasicBlock.
 enum TBasicBlockKind : int32_t {
@@ -122,7 +122,7 @@ class CRegionAnalyzer {
   CSh4* sh4;
   uint32_t regionLimit;  // bytes past the entry (twice the instruction limit)
   TCodeRegion region;
-  CDivIdiomMatcher* divMatcher;  // not created yet: the idiom step is skipped
+  CDivIdiomMatcher* divMatcher;  // created by Init, owned
   uint8_t followBranches;  // 1: BF, BT, BF/S, BT/S and BRA are followed
 
  private:

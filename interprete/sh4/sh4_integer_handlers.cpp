@@ -9,14 +9,13 @@
 // non-delayed branch, to the delay slot (+2) for a delayed branch, which
 // leaves its destination in delayTarget for the step loop to complete.
 #include "memory/memory_map.h"
+#include "sh4/sh4_divide.h"
 #include "sh4/sh4_handlers.h"
 
 namespace {
 
 // SR bits that the handlers read and write in place (T lives in `t`).
 constexpr uint32_t kSrS = 1u << 1;
-constexpr uint32_t kSrQ = 1u << 8;
-constexpr uint32_t kSrM = 1u << 9;
 
 inline uint32_t& Rn(CSh4* cpu, uint32_t op, const TSh4OpDesc* desc) {
   return cpu->r[desc->n.Get(op)];
@@ -237,45 +236,18 @@ SH4_HANDLER(IntCmpStr) {
 // step in T, which the program rotates into the dividend with rotcl.
 
 SH4_HANDLER(IntDiv0u) {
-  cpu->sr &= ~(kSrQ | kSrM);
-  cpu->t = 0;
+  Sh4Div0u(cpu->sr, cpu->t);
   Next(cpu);
 }
 
 SH4_HANDLER(IntDiv0s) {
-  uint32_t q = Rn(cpu, op, desc) >> 31;
-  uint32_t m = Rm(cpu, op, desc) >> 31;
-  cpu->sr = (cpu->sr & ~(kSrQ | kSrM)) | (q << 8) | (m << 9);
-  cpu->t = q ^ m;
+  Sh4Div0s(Rn(cpu, op, desc), Rm(cpu, op, desc), cpu->sr, cpu->t);
   Next(cpu);
 }
 
-// div1 Rm,Rn: one non-restoring division step.  The divisor is read before
-// Rn is shifted, as the architecture manual's description does, so that
-// div1 Rn,Rn uses the register's value on entry.
 SH4_HANDLER(IntDiv1) {
-  uint32_t& n = Rn(cpu, op, desc);
-  uint32_t divisor = Rm(cpu, op, desc);
-  uint32_t oldQ = (cpu->sr >> 8) & 1;
-  uint32_t m = (cpu->sr >> 9) & 1;
-  uint32_t q = n >> 31;
-  n = (n << 1) | cpu->t;
-  uint32_t tmp0 = n;
-  uint32_t tmp1;
-  if (oldQ == m) {
-    n -= divisor;
-    tmp1 = n > tmp0;  // borrow
-  } else {
-    n += divisor;
-    tmp1 = n < tmp0;  // carry
-  }
-  // The new Q: for oldQ = M the step subtracted, and Q is the shifted-out bit
-  // XOR the borrow (inverted when M = 1); for oldQ != M it added, and Q is
-  // that bit XOR the carry (inverted when M = 1).  In every case of the
-  // manual's four-way table that is Q ^ tmp1 ^ M.
-  q = q ^ tmp1 ^ m;
-  cpu->sr = (cpu->sr & ~kSrQ) | (q << 8);
-  cpu->t = q == m;
+  const uint32_t divisor = Rm(cpu, op, desc);
+  Sh4Div1(Rn(cpu, op, desc), divisor, cpu->sr, cpu->t);
   Next(cpu);
 }
 
@@ -469,10 +441,7 @@ SH4_HANDLER(ShiftRotateRight) {  // rotr
 }
 
 SH4_HANDLER(ShiftRotateCarryLeft) {  // rotcl
-  uint32_t& n = Rn(cpu, op, desc);
-  uint32_t old = cpu->t;
-  cpu->t = n >> 31;
-  n = (n << 1) | old;
+  Sh4Rotcl(Rn(cpu, op, desc), cpu->t);
   Next(cpu);
 }
 

@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(GuestPrograms, RecompilerDifferential,
                                            TProgram{"bench_checksum", 100},
                                            TProgram{"bench_sort", 100},
                                            TProgram{"bench_float", 100},
+                                           TProgram{"bench_divide", 100},
                                            TProgram{"bench_empty", 5}),
                          [](const ::testing::TestParamInfo<TProgram>& info) {
                            return std::string(info.param.name);

@@ -577,6 +577,17 @@ TEST(IntegerGuest, DivisionSequencesMatchQemuAndHostDivision) {
   EXPECT_EQ(bad, 0);
 }
 
+// The division benchmark's kernel: the same sequences with high words not
+// below the divisor and signed divisions of mixed signs, 250,000 of them
+// (the recompiler's differential runs the same program against this
+// interpreter).
+TEST(IntegerGuest, TheDivisionKernelMatchesQemu) {
+  std::vector<uint32_t> ours = RunGuestOnInterpreter("bench_divide");
+  std::vector<uint32_t> theirs = RunGuestOnQemu("bench_divide");
+  ASSERT_EQ(ours.size(), 4u);
+  EXPECT_EQ(ours, theirs);
+}
+
 TEST(IntegerGuest, RandomInstructionBlocksMatchQemu) {
   std::vector<uint32_t> ours = RunGuestOnInterpreter("int_fuzz");
   std::vector<uint32_t> theirs = RunGuestOnQemu("int_fuzz");
