@@ -13,6 +13,7 @@
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
+#include "memory/render_input_hooks.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
 #include "platform/host_files.h"
@@ -20,6 +21,7 @@
 #include "platform/paths.h"
 #include "pvr/render_device.h"
 #include "pvr/ta_input_state.h"
+#include "pvr/yuv.h"
 #ifndef TOLVENA_STRIP_RENDERER
 #include "pvr/batched/ta_parser.h"
 #endif
@@ -267,9 +269,12 @@ void FrontEndInit() {
   // map just reset.
 #ifndef TOLVENA_STRIP_RENDERER
   TaRegisterRegisters();
+  // The store queues and channel-2 DMA feed the tile accelerator.
+  g_taWriteBlockHook = TaWriteBlock;
 #else
   TaRegisterInputRegisters();
 #endif
+  g_convertYuv420Hook = ConvertYuv420;
   GdromRegisterDevice();
   GdromInit();
   g_driveStatusPoll = GdromUpdateDriveStatus;
@@ -346,5 +351,7 @@ void ResetBootForTests() {
   g_driveFile.Close();
   g_drive = nullptr;
   g_driveStatusPoll = nullptr;
+  g_taWriteBlockHook = nullptr;
+  g_convertYuv420Hook = nullptr;
   SystemBIOS::ResetForTests();
 }
