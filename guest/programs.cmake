@@ -30,3 +30,7 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # only; booted from an image).
 guest_program(gdrom_read gdrom/gdrom_read.c)
 guest_program(gdrom_code gdrom/gdrom_code.c)
+# Store queues (through QACR and the UTLB), channel-2 DMA into texture memory
+# and G2 DMA into sound RAM, against the same pattern copied with plain
+# stores under qemu-sh4.
+guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
