@@ -38,3 +38,7 @@ guest_program(sound_tone sound/sound_tone.c sound/sound_copy.S)
 guest_program(maple_frames maple/maple_frames.c)
 guest_program(maple_card maple/maple_card.c)
 guest_program(maple_poll maple/maple_poll.c)
+# Store queues (through QACR and the UTLB), channel-2 DMA into texture memory
+# and G2 DMA into sound RAM, against the same pattern copied with plain
+# stores under qemu-sh4.
+guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)

@@ -15,6 +15,14 @@
 
 struct TRegionHandlers;
 
+// A region of the processor's own memories (store queues, operand-cache RAM,
+// UTLB arrays): its handlers and its first and last guest byte.
+struct TCpuRegion {
+  const TRegionHandlers* handlers;
+  uint32_t first;
+  uint32_t last;
+};
+
 struct TCpuPort {
   // An access reached a page that no region claims.
   void (*signalUnmapped)();
@@ -27,8 +35,16 @@ struct TCpuPort {
   // The handlers of the on-chip register block (0x1F000000-0x1FFFFFFF and
   // 0xFF000000-0xFFFFFFFF), or null for none.
   const TRegionHandlers* onChipRegisters;
-  // Puts the on-chip registers in their power-on state; may be null.
+  // Puts the on-chip registers and memories in their power-on state; may be
+  // null.
   void (*resetOnChipRegisters)();
+  // The processor's on-chip memories, `regionCount` of them (null: none).
+  const TCpuRegion* regions;
+  uint32_t regionCount;
+  // The DMA controller's channel n: its source address, and the close of a
+  // transfer the system bus made on it (null: no controller).
+  uint32_t (*dmaSource)(uint32_t channel);
+  void (*endDmaTransfer)(uint32_t channel);
 };
 
 extern const TCpuPort* g_cpuPort;
@@ -43,6 +59,12 @@ inline uint32_t CpuFrameCycles() { return g_cpuPort ? g_cpuPort->frameCycles() :
 inline uint32_t CpuPc() { return g_cpuPort ? g_cpuPort->pc() : 0; }
 inline const TRegionHandlers* CpuOnChipRegisters() {
   return g_cpuPort ? g_cpuPort->onChipRegisters : nullptr;
+}
+inline uint32_t CpuDmaSource(uint32_t channel) {
+  return g_cpuPort && g_cpuPort->dmaSource ? g_cpuPort->dmaSource(channel) : 0;
+}
+inline void CpuEndDmaTransfer(uint32_t channel) {
+  if (g_cpuPort && g_cpuPort->endDmaTransfer) g_cpuPort->endDmaTransfer(channel);
 }
 inline void CpuResetOnChipRegisters() {
   if (g_cpuPort && g_cpuPort->resetOnChipRegisters) g_cpuPort->resetOnChipRegisters();

@@ -136,7 +136,13 @@ void MapRegions() {
     MapRange(*onChip, 0x1F000000, 0x1FFFFFFF);
     MapRange(*onChip, 0xFF000000, 0xFFFFFFFF);
   }
-  // Operand-cache RAM (0x7C000000-0x7FFFFFFF): not built yet.
+  // The CPU's on-chip memories: operand-cache RAM (0x7C000000-0x7FFFFFFF),
+  // store queues (0xE0000000-0xE3FFFFFF) and the UTLB arrays
+  // (0xF6000000-0xF7FFFFFF).
+  if (g_cpuPort && g_cpuPort->regions)
+    for (uint32_t i = 0; i < g_cpuPort->regionCount; ++i)
+      MapRange(*g_cpuPort->regions[i].handlers, g_cpuPort->regions[i].first,
+               g_cpuPort->regions[i].last);
   MapWithP2Mirror(HWRegisters::kHandlers, 0x00400000, 0x006FFFFF);
   MapWithP2Mirror(AicaRegisterPage::kHandlers, 0x00700000, 0x0070FFFF);
   MapWithP2Mirror(kRealTimeClockHandlers, 0x00710000, 0x007FFFFF);
@@ -146,12 +152,9 @@ void MapRegions() {
   MapWithP2Mirror(kSystemRomHandlers, 0x00000000, 0x001FFFFF);
   MapRange(kSystemRomHandlers, 0x80000000, 0x801FFFFF);
   MapRange(kSystemRomHandlers, 0xA1000000, 0xA11FFFFF);
-  // Store queues (0xE0000000-0xE3FFFFFF, WriteLong): not built yet.
   MapWithP2Mirror(kOpenBusHandlers, 0x05800000, 0x07FFFFFF);  // area 1, unused
   MapWithP2Mirror(kTextureMemory64Handlers, 0x04000000, 0x047FFFFF);
   MapRange(kOpenBusHandlers, 0x14000000, 0x17FFFFFF);  // area 5, unused
-  // UTLB address array (0xF6000000-0xF6FFFFFF) and data array
-  // (0xF7000000-0xF7FFFFFF), WriteLong and ReadDword: not built yet.
   MapWithP2Mirror(kFlashRomHandlers, 0x00200000, 0x0021FFFF);
 }
 

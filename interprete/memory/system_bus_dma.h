@@ -1,15 +1,47 @@
 // The system bus's DMA engines, as seen from the register block.
 //
-// The channel-2 and G2 engines and the sort-DMA engine are not emulated
-// yet: their registers keep the guest's values.  The sort-DMA start alone
+// The channel-2 engine carries the SH-4 DMA controller's channel 2 to the
+// tile accelerator's input, the YUV converter or texture memory; the four G2
+// channels copy main RAM into sound RAM.  Each transfer completes inside the
+// register write that starts it: the data moves, the registers read as
+// finished and the completion interrupt is raised.  Guest addresses and
+// lengths are cut to what lies inside both memories of a copy; the
+// transfer still finishes.  The sort-DMA engine is not emulated: its start
 // tells the user, because a guest that uses it draws nothing without it.
 #pragma once
+#include <cstdint>
 
 namespace SystemBusDma {
 
-// Takes the DMA engines' start registers that have an effect today (the
-// sort-DMA start, 0x5F6820) in the system-bus register block.  Called when
-// the machine is built; the registration survives HWRegisters::Reset.
+// Channel-2 registers.
+enum : uint32_t {
+  kCh2Target = 0x5F6800,   // bits 24-31 path, bits 0-23 offset
+  kCh2Length = 0x5F6804,   // bytes
+  kCh2Start = 0x5F6808,    // bit 0
+  kTexturePathOff = 0x5F6884,  // bit 0: the texture-memory path does nothing
+  kYuvOutput = 0x5F8148,   // bits 0-23: texture-memory offset
+  kYuvSize = 0x5F814C,     // bits 0-5 width, 8-13 height, macroblocks - 1
+  kG2Channel = 0x5F7800,   // channel n at + 0x20 n
+};
+
+// G2 channel registers, from the channel's base.
+enum : uint32_t {
+  kG2Destination = 0x00,  // sound RAM
+  kG2Source = 0x04,       // main RAM
+  kG2Length = 0x08,       // bytes; bit 31 ignored
+  kG2Enable = 0x14,       // bit 0
+  kG2Start = 0x18,        // bit 0
+};
+
+// Runs a channel-2 transfer as the registers and SAR2 describe it.
+void StartCh2Dma();
+// Runs G2 channel n's transfer when its enable and start are both set.
+void StartG2Dma(uint32_t n);
+
+// Takes the DMA engines' start registers (channel 2, the four G2 channels'
+// enable and start, the sort-DMA start 0x5F6820) in the system-bus register
+// block.  Called when the machine is built; the registration survives
+// HWRegisters::Reset.
 void RegisterRegisters();
 
 // Shows the message of a sort-DMA start (caption, text); tests replace it.

@@ -11,10 +11,15 @@
 // bank and T are brought in line (the SR calls of sr_calls.cpp).
 //
 // The cache-block hints do nothing, as in the interpreter (no operand cache
-// is emulated).  PREF does nothing either: the store queues are not emulated
-// yet, and its handler leaves the store-queue area alone as well.
+// is emulated).  PREF does nothing either, except on the store-queue area:
+//     MOV EAX, Rn; AND EAX, 0xFC000000; CMP EAX, 0xE0000000; JNE end
+//     PUSH ECX / PUSH EDX      only when they hold guest registers
+//     MOV ECX, Rn; CALL StoreQueueFlush (fastcall)
+//     POP EDX / POP ECX
+//   end:
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
+#include "sh4/store_queues.h"
 
 bool CRecompiler::IsSystemSlot(int slot) {
   return slot == E_SH4_CLRT || (slot >= E_SH4_LDC_SR && slot <= E_SH4_LDS_L_PR) ||
@@ -23,6 +28,10 @@ bool CRecompiler::IsSystemSlot(int slot) {
 }
 
 namespace {
+
+// The label after a PREF's store-queue call; clear of the memory-access
+// generators' labels.
+constexpr uint32_t kLabelPrefEnd = 0x110;
 
 // The CSh4 word a control-register move reads or writes; `bank` is the
 // Rn_BANK / Rm_BANK field of the BANK forms.
@@ -70,8 +79,28 @@ void CRecompiler::TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_OCBI:
     case E_SH4_OCBP:
     case E_SH4_OCBWB:
-    case E_SH4_PREF:
       break;
+    case E_SH4_PREF: {
+      const int h = CachedHostReg(n);
+      auto loadAddress = [this, h, n](int reg) {
+        if (h >= 0)
+          MovRegReg(1, h, reg);
+        else
+          MovRegMem(1, reg, kModeAbsolute, GuestReg(n));
+      };
+      loadAddress(E_X86_EAX);
+      AndRegImm(1, E_X86_EAX, 0xFC000000);
+      CmpRegImm(1, E_X86_EAX, 0xE0000000);
+      JccToLabel(E_CC_NE, kLabelPrefEnd);
+      SaveHostRegIfUsed(E_X86_ECX);
+      SaveHostRegIfUsed(E_X86_EDX);
+      loadAddress(E_X86_ECX);
+      CallAbs(reinterpret_cast<uint32_t>(&StoreQueueFlush));
+      RestoreHostRegIfUsed(E_X86_EDX);
+      RestoreHostRegIfUsed(E_X86_ECX);
+      DefineLabel(kLabelPrefEnd);
+      break;
+    }
 
     // --- ldc / lds Rm,<reg> ---
     case E_SH4_LDC_SR: case E_SH4_LDC_GBR: case E_SH4_LDC_VBR: case E_SH4_LDC_SSR:

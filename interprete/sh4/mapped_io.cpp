@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_dmac.h"
+#include "sh4/store_queues.h"
 #include "sh4/sh4_intc.h"
 #include "sh4/sh4_tmu.h"
 
@@ -200,6 +201,7 @@ void Reset() {
   g_tmuLastCycles = 0;
   g_sh4Dmac.Reset();
   g_sh4Intc.Reset();
+  StoreQueues::Reset();
 }
 
 const TRegionHandlers kHandlers = {WriteLong, WriteWord, WriteByte,

@@ -58,7 +58,8 @@ MEMORY_WRITE_HANDLER(WriteLong);
 
 // The on-chip state after a power-on: everything 0 except the timer
 // counters and constants (all ones) and the interrupt controller's IPRD.
-// The timer unit's cycle mark starts again from 0.
+// The timer unit's cycle mark starts again from 0; the store queues are
+// emptied.
 void Reset();
 
 extern const TRegionHandlers kHandlers;

@@ -1,7 +1,11 @@
 #include "sh4/sh4_cpu_port.h"
 
 #include "sh4/mapped_io.h"
+#include "sh4/operand_cache_ram.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_dmac.h"
+#include "sh4/store_queues.h"
+#include "sh4/utlb.h"
 
 namespace {
 
@@ -18,7 +22,32 @@ uint32_t FrameCycles() { return g_sh4 ? g_sh4->frameCycles : 0; }
 
 uint32_t Pc() { return g_sh4 ? g_sh4->pc : 0; }
 
+// The registers, the store queues among them, and the UTLB arrays.
+void ResetOnChip() {
+  MappedIo::Reset();
+  Utlb::Reset();
+}
+
+uint32_t DmaSource(uint32_t channel) { return g_sh4Dmac.sar[channel & 3]; }
+
+void EndDmaTransfer(uint32_t channel) { g_sh4Dmac.EndTransfer(channel); }
+
+const TCpuRegion kOnChipMemories[] = {
+    {&OperandCacheRam::kHandlers, 0x7C000000, 0x7FFFFFFF},
+    {&StoreQueues::kHandlers, 0xE0000000, 0xE3FFFFFF},
+    {&Utlb::kAddressArrayHandlers, 0xF6000000, 0xF6FFFFFF},
+    {&Utlb::kDataArrayHandlers, 0xF7000000, 0xF7FFFFFF},
+};
+
 }  // namespace
 
-const TCpuPort kSh4CpuPort = {SignalUnmapped, RaiseInterrupt,      FrameCycles,
-                               Pc,             &MappedIo::kHandlers, MappedIo::Reset};
+const TCpuPort kSh4CpuPort = {SignalUnmapped,
+                               RaiseInterrupt,
+                               FrameCycles,
+                               Pc,
+                               &MappedIo::kHandlers,
+                               ResetOnChip,
+                               kOnChipMemories,
+                               sizeof kOnChipMemories / sizeof kOnChipMemories[0],
+                               DmaSource,
+                               EndDmaTransfer};

@@ -10,6 +10,7 @@
 #include "memory/memory_map.h"
 #include "platform/message_box.h"
 #include "sh4/sh4_handlers.h"
+#include "sh4/store_queues.h"
 
 namespace {
 
@@ -310,11 +311,13 @@ SH4_HANDLER(Trapa) {
   cpu->pc += 2;
 }
 
-// pref @Rn: a prefetch into an operand cache that is not emulated.  On the
-// store-queue area (0xE0000000-0xE3FFFFFC) the hardware writes a store queue
-// back to memory; the store queues are not emulated yet, so that write-back
-// does not happen.
-SH4_HANDLER(Pref) { cpu->pc += 2; }
+// pref @Rn: a prefetch into an operand cache that is not emulated, except on
+// the store-queue area, where it writes a store queue back to memory.
+SH4_HANDLER(Pref) {
+  const uint32_t address = RegN(cpu, desc, op);
+  if (IsStoreQueueAddress(address)) StoreQueueFlush(address);
+  cpu->pc += 2;
+}
 
 // ocbi / ocbp / ocbwb @Rn: operand-cache block operations; with no cache
 // emulated memory is always coherent and they do nothing.

@@ -15,6 +15,7 @@
 #include "maple/maple_bus.h"
 #include "maple/pad_keyboard.h"
 #include "memory/memory_map.h"
+#include "memory/render_input_hooks.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
 #include "platform/host_files.h"
@@ -22,6 +23,7 @@
 #include "platform/paths.h"
 #include "pvr/render_device.h"
 #include "pvr/ta_input_state.h"
+#include "pvr/yuv.h"
 #ifndef TOLVENA_STRIP_RENDERER
 #include "pvr/batched/ta_parser.h"
 #endif
@@ -276,9 +278,12 @@ void FrontEndInit() {
   // map just reset.
 #ifndef TOLVENA_STRIP_RENDERER
   TaRegisterRegisters();
+  // The store queues and channel-2 DMA feed the tile accelerator.
+  g_taWriteBlockHook = TaWriteBlock;
 #else
   TaRegisterInputRegisters();
 #endif
+  g_convertYuv420Hook = ConvertYuv420;
   GdromRegisterDevice();
   GdromInit();
   g_driveStatusPoll = GdromUpdateDriveStatus;
@@ -363,5 +368,7 @@ void ResetBootForTests() {
   g_driveFile.Close();
   g_drive = nullptr;
   g_driveStatusPoll = nullptr;
+  g_taWriteBlockHook = nullptr;
+  g_convertYuv420Hook = nullptr;
   SystemBIOS::ResetForTests();
 }

@@ -28,6 +28,10 @@ const TCpuPort kRecordingPort = {
     [] { return g_recorded.pc; },
     nullptr,  // no on-chip registers
     nullptr,
+    nullptr,  // no on-chip memories
+    0,
+    nullptr,  // no DMA controller
+    nullptr,
 };
 
 void Store(uint32_t address, uint32_t value) {

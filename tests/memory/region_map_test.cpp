@@ -7,13 +7,17 @@
 #include "memory/hw_registers.h"
 #include "sh4/mapped_io.h"
 #include "sound/aica.h"
+#include "sh4/operand_cache_ram.h"
+#include "sh4/store_queues.h"
+#include "sh4/utlb.h"
 #include "memory_test_support.h"
 
 namespace {
 
 enum TTarget {
   E_UNMAPPED, E_RAM, E_SYSTEM_ROM, E_FLASH, E_RTC, E_WAVE_RAM, E_TEXTURE64,
-  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS, E_ON_CHIP, E_AICA,
+  E_VRAM, E_AREA1, E_AREA5, E_HW_REGISTERS, E_ON_CHIP, E_AICA, E_OPERAND_CACHE_RAM,
+  E_STORE_QUEUES, E_UTLB_ADDRESS, E_UTLB_DATA,
 };
 
 // Bit masks of access kinds.
@@ -29,9 +33,8 @@ struct TRegionRow {
 };
 
 // The address map of the console as the emulator serves it.  Every range
-// not listed (including the sound registers, operand-cache RAM, store queues
-// and UTLB arrays, whose devices are not built yet, and all of P3) is
-// unmapped.
+// not listed (including the sound registers, whose device is not built yet,
+// and all of P3 but the store queues) is unmapped.
 const TRegionRow kRegionRows[] = {
     {0x00000000, 0x001FFFFF, kAll, E_SYSTEM_ROM},
     {0x80000000, 0x801FFFFF, kAll, E_SYSTEM_ROM},
@@ -62,6 +65,12 @@ const TRegionRow kRegionRows[] = {
     // The CPU's on-chip registers, in P4 and in area 7.
     {0x1F000000, 0x1FFFFFFF, kAll, E_ON_CHIP},
     {0xFF000000, 0xFFFFFFFF, kAll, E_ON_CHIP},
+    // The CPU's on-chip memories: operand-cache RAM (every width), the store
+    // queues (dword stores only) and the UTLB arrays (dwords only).
+    {0x7C000000, 0x7FFFFFFF, kAll, E_OPERAND_CACHE_RAM},
+    {0xE0000000, 0xE3FFFFFF, kWL, E_STORE_QUEUES},
+    {0xF6000000, 0xF6FFFFFF, kWL | kRD, E_UTLB_ADDRESS},
+    {0xF7000000, 0xF7FFFFFF, kWL | kRD, E_UTLB_DATA},
 };
 
 uint32_t Addr(const void* f) { return reinterpret_cast<uint32_t>(f); }
@@ -104,6 +113,14 @@ uint32_t HandlerEntry(TTarget t, int kind) {
       {(void*)AicaRegisterPage::WriteLong, (void*)AicaRegisterPage::WriteWord,
        (void*)AicaRegisterPage::WriteByte, (void*)AicaRegisterPage::ReadDword,
        (void*)AicaRegisterPage::ReadWord, (void*)AicaRegisterPage::ReadByte},
+      {(void*)OperandCacheRam::WriteLong, (void*)OperandCacheRam::WriteWord,
+       (void*)OperandCacheRam::WriteByte, (void*)OperandCacheRam::ReadDword,
+       (void*)OperandCacheRam::ReadWord, (void*)OperandCacheRam::ReadByte},
+      {(void*)StoreQueues::Write, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {(void*)Utlb::WriteAddressArray, nullptr, nullptr, (void*)Utlb::ReadAddressArray,
+       nullptr, nullptr},
+      {(void*)Utlb::WriteDataArray, nullptr, nullptr, (void*)Utlb::ReadDataArray,
+       nullptr, nullptr},
   };
   const void* h = kHandlers[t][kind];
   EXPECT_NE(h, nullptr) << "no handler for target " << t << " kind " << kind;
@@ -211,11 +228,19 @@ const TPoint kPoints[] = {
     // The sound chip's register page, both ends.
     {ReadDword, 0x00700000, E_AICA, 0},
     {WriteByte, 0xA070FFFF, E_AICA, 0},
-    // Devices not built yet: operand-cache RAM, store queues, UTLB arrays.
-    {ReadDword, 0x7C000000, E_UNMAPPED, 0},
-    {WriteLong, 0xE0000000, E_UNMAPPED, 0},
-    {ReadDword, 0xF6000000, E_UNMAPPED, 0},
-    {WriteLong, 0xF7FF0000, E_UNMAPPED, 0},
+    // The on-chip memories at their ends; the store queues take dword
+    // stores only, the UTLB arrays dwords only.
+    {ReadDword, 0x7C000000, E_OPERAND_CACHE_RAM, 0},
+    {WriteByte, 0x7FFF0000, E_OPERAND_CACHE_RAM, 0},
+    {WriteLong, 0xE0000000, E_STORE_QUEUES, 0},
+    {WriteLong, 0xE3FF0000, E_STORE_QUEUES, 0},
+    {ReadDword, 0xE0000000, E_UNMAPPED, 0},
+    {WriteWord, 0xE0000000, E_UNMAPPED, 0},
+    {WriteLong, 0xE4000000, E_UNMAPPED, 0},
+    {ReadDword, 0xF6000000, E_UTLB_ADDRESS, 0},
+    {WriteLong, 0xF7FF0000, E_UTLB_DATA, 0},
+    {ReadByte, 0xF7000000, E_UNMAPPED, 0},
+    {WriteLong, 0xF5FF0000, E_UNMAPPED, 0},
 };
 
 TEST(RegionMap, NamedPoints) {
