@@ -12,7 +12,11 @@
 
 #include "boot_fixtures.h"
 #include "cd_rom/cd_drive.h"
+#include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
+#include "gdrom/drive_hw.h"
+#include "gdrom/gdrom.h"
+#include "support/fake_drive.h"
 #include "support/iso_tools.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
@@ -389,13 +393,66 @@ TEST_F(BootTest, ImageWithoutProgramBootsEmpty) {
   }
 }
 
-// A program-file boot has the image source as its disc, closed: no disc.
+// A program-file boot takes the drive "h:" (/dev/sr4) as its disc; where
+// it does not open, there is no disc.
 TEST_F(BootTest, ProgramFileBootHasNoDisc) {
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(DataDisc(Pattern(20 * 2048, 1), 1));
+  CdRomSetRequests(&drives);
   SetCommandLine("-file plain.bin", nullptr);
   FrontEndInit();
-  ASSERT_EQ(g_drive, &g_driveFile);
+  CdRomSetRequests(nullptr);
+  EXPECT_EQ(drives.opened, std::vector<std::string>{"/dev/sr4"});
+  ASSERT_EQ(g_drive, &g_driveHW);
   uint32_t toc[CDrive::kTocWords];
   EXPECT_EQ(g_drive->ReadTOC(toc), -1);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 6);
+  EXPECT_TRUE(g_openedDrives.empty());  // not a drive boot
+}
+
+// ... and where "h:" holds a disc, that disc.
+TEST_F(BootTest, ProgramFileBootReadsTheDiscInDriveH) {
+  CFakeDriveRequests drives("/dev/sr4");
+  drives.Insert(DataDisc(Pattern(20 * 2048, 1), 1));
+  CdRomSetRequests(&drives);
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  uint32_t toc[CDrive::kTocWords];
+  EXPECT_EQ(g_drive->ReadTOC(toc), 0);
+  EXPECT_EQ(toc[0], 0x41000096u);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 1);
+  CdRomSetRequests(nullptr);
+}
+
+// A drive boot through the real opener, over a fake drive: the system ROM
+// starts with the drive's disc ready; a disc taken out shows at the next
+// poll, a disc put in settles and then is ready.
+TEST_F(BootTest, DriveBootOverTheLibrary) {
+  ASSERT_TRUE(WriteFile("dc_bios.bin", kBios));
+  g_openPhysicalDrive = savedOpener_;
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(DataDisc(Pattern(500 * 2048, 7), 2));
+  CdRomSetRequests(&drives);
+  SetCommandLine("-drive e", nullptr);
+  FrontEndInit();
+  ASSERT_EQ(g_drive, &g_driveHW);
+  EXPECT_EQ(g_biosHle, 0);
+  EXPECT_EQ(g_sh4->pc, 0u);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 1);
+  uint32_t toc[CDrive::kTocWords];
+  ASSERT_EQ(g_drive->ReadTOC(toc), 0);
+  EXPECT_EQ(toc[101], 0x41000000u | (500 + 150));
+  TBytes sector(2048);
+  EXPECT_EQ(g_drive->ReadSectorsHostFp(sector.data(), 152, 1, false, false), 2048);
+  EXPECT_EQ(sector, Slice(Pattern(500 * 2048, 7), 2 * 2048, 2048));
+
+  drives.Remove();
+  GdromUpdateDriveStatus();
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 6);
+  drives.Insert(DataDisc(Pattern(100 * 2048, 8), 1));
+  GdromUpdateDriveStatus();
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 0);  // settling
+  CdRomSetRequests(nullptr);
 }
 
 // --- the size bound ---------------------------------------------------------
