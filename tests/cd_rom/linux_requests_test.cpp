@@ -62,7 +62,8 @@ int FakeIoctl(int fd, unsigned long request, void* argument) {
     if (h->dxfer_len == 804 || h->dxfer_len == 1093) {
       EXPECT_EQ(memcmp(h->dxferp, zero.data(), zero.size()), 0) << "answer buffer zeroed first";
     }
-    memcpy(h->dxferp, g_answer.data.data(), std::min<size_t>(g_answer.data.size(), h->dxfer_len));
+    if (!g_answer.data.empty())
+      memcpy(h->dxferp, g_answer.data.data(), std::min<size_t>(g_answer.data.size(), h->dxfer_len));
     h->status = g_answer.status;
     h->masked_status = g_answer.status >> 1;
     h->host_status = g_answer.host;

@@ -7,10 +7,13 @@
 
 #include <cstring>
 
+#include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
+#include "gdrom/drive_hw.h"
 #include "gdrom/gdrom.h"
 #include "memory/memory_map.h"
 #include "recompiler/recompiler_machine.h"
+#include "support/fake_drive.h"
 #include "support/iso_tools.h"
 #include "support/scratch_dir.h"
 
@@ -63,9 +66,26 @@ class GdromGuestTest : public ::testing::Test {
     GdromInit();
     GdromUpdateDriveStatus();
   }
+  // The same disc in an optical drive (e:, over a fake drive), read through
+  // the CD drive library as raw Mode 2 sectors.  The program reads as many
+  // sectors as the lead-out says, which for an image is its sector count;
+  // a drive's lead-out is a FAD, so this disc puts it 150 sectors early.
+  void AttachPhysicalDrive(CFakeDriveRequests* drives) {
+    TFakeDisc disc = DataDisc(image_, 2);
+    disc.leadOutLba -= CDrive::kFirstFad;
+    drives->Insert(disc);
+    CdRomSetRequests(drives);
+    ASSERT_EQ(g_driveHW.Open("e:"), 0);
+    g_drive = &g_driveHW;
+    GdromRegisterDevice();
+    GdromInit();
+    GdromUpdateDriveStatus();
+  }
   void TearDown() override {
     g_drive = nullptr;
     GdromInit();
+    g_driveHW.Close();
+    CdRomSetRequests(nullptr);
   }
   std::vector<uint32_t> ExpectedReadReport() const {
     const uint32_t sectors = static_cast<uint32_t>(image_.size() / 2048);
@@ -118,6 +138,17 @@ TEST_F(GdromGuestTest, ReadsTheDiscByPioAndDmaUnderBothEngines) {
     recompiled = Recompile(machine, endPc);
   }
   EXPECT_EQ(recompiled, ExpectedReadReport());
+}
+
+// The same program with the disc in an optical drive: the same report.
+TEST_F(GdromGuestTest, ReadsThePhysicalDriveLikeTheImage) {
+  MakeImage("gdrom_read");
+  CFakeDriveRequests drives("/dev/sr1");
+  uint32_t endPc = 0;
+  CGuestMachine machine;
+  machine.LoadProgram("gdrom_read");
+  AttachPhysicalDrive(&drives);
+  EXPECT_EQ(Interpret(machine, &endPc), ExpectedReadReport());
 }
 
 TEST_F(GdromGuestTest, DmaOverCompiledCodeRunsTheNewCode) {

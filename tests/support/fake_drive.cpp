@@ -143,7 +143,7 @@ bool CFakeDriveRequests::ReadToc(int handle, TTocFormat format, uint8_t* answer,
 bool CFakeDriveRequests::ReadCd(int handle, int32_t lba, uint8_t* sector) {
   ++requests;
   if (!Valid(handle) || !hasDisc_ || disc_.failing.count(lba) || lba < 0 ||
-      lba >= disc_.leadOutLba)
+      static_cast<size_t>(lba) >= disc_.data.size() / 2048)
     return false;
   const std::vector<uint8_t> raw = RawSector(disc_, lba);
   memcpy(sector, raw.data(), raw.size());

@@ -20,7 +20,8 @@ struct TFakeTrack {
 struct TFakeDisc {
   std::vector<TFakeTrack> tracks;  // in order
   int32_t leadOutLba = 0;
-  // User data of the sectors from LBA 0 on, 2048 bytes each.
+  // User data of the sectors from LBA 0 on, 2048 bytes each: the sectors
+  // the drive reads (a test may put the lead-out before their end).
   std::vector<uint8_t> data;
   std::set<int32_t> failing;  // sectors the drive cannot read
 };
