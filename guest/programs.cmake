@@ -29,4 +29,6 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # by DMA, and one that DMA-reads new code over a routine it ran (emulator
 # only; booted from an image).
 guest_program(gdrom_read gdrom/gdrom_read.c)
+# A system ROM that starts the program placed after it (drive boots).
+guest_rom(drive_rom bios/drive_rom.S)
 guest_program(gdrom_code gdrom/gdrom_code.c)

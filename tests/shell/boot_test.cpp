@@ -17,11 +17,13 @@
 #include "gdrom/drive_hw.h"
 #include "gdrom/gdrom.h"
 #include "support/fake_drive.h"
+#include "support/guest_runner.h"
 #include "support/iso_tools.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
+#include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
 
@@ -453,6 +455,56 @@ TEST_F(BootTest, DriveBootOverTheLibrary) {
   GdromUpdateDriveStatus();
   EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 0);  // settling
   CdRomSetRequests(nullptr);
+}
+
+// The whole drive path: the project's own small system ROM starts a program
+// that reads the disc in drive e: (a fake drive behind the library) through
+// the GD-ROM registers by PIO and DMA, and leaves its checksums in flash and
+// in its report; they are the image file's own.
+TEST_F(BootTest, SystemRomReadsTheDriveDisc) {
+  ASSERT_TRUE(WriteBytes("tree/DATA/A.BIN", PatternBytes(70001, 21)));
+  ASSERT_TRUE(WriteBytes("tree/B.BIN", PatternBytes(12345, 22)));
+  ASSERT_TRUE(BuildIsoImage("tree", "d.iso"));
+  const TBytes image = ReadFile("d.iso");
+  const uint32_t sectors = static_cast<uint32_t>(image.size() / 2048);
+  ASSERT_GT(sectors, 40u);
+  const TBytes rom = ReadFile(GuestProgramPath("drive_rom", ".rom"));
+  const TBytes program = ReadFile(GuestProgramPath("gdrom_read", ".bin"));
+  ASSERT_EQ(rom.size(), 0x1000u);
+  ASSERT_FALSE(program.empty());
+  ASSERT_TRUE(WriteFile("dc_bios.bin", Concat(rom, program)));
+
+  // The program reads as many sectors as the lead-out says (an image's
+  // sector count); a drive's lead-out is a FAD, so this disc puts it 150
+  // sectors early.
+  TFakeDisc disc = DataDisc(image, 2);
+  disc.leadOutLba -= CDrive::kFirstFad;
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(disc);
+  CdRomSetRequests(&drives);
+  g_openPhysicalDrive = savedOpener_;
+  SetCommandLine("-drive e", nullptr);
+  FrontEndInit();
+  ASSERT_EQ(g_sh4->pc, 0u);
+  for (int frame = 0; frame < 3000 && Read32(kGuestReportAddress) == 0; ++frame)
+    g_pRecompiler->Run();
+  CRecompiler::RestoreHostFpControl();
+  CdRomSetRequests(nullptr);
+
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= sectors * 2048u; i += 4)
+    sum = sum * 31 + (image[i] | image[i + 1] << 8 | image[i + 2] << 16 |
+                      static_cast<uint32_t>(image[i + 3]) << 24);
+  const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
+                           (sectors & 0xFF) << 24;
+  const std::vector<uint32_t> expected = {0x11, 408, 0x96000041, leadOut, sectors, sum, 1, sum,
+                                          (sectors * 2048 + 0x17FF) / 0x1800, sum, 0, 0x50};
+  std::vector<uint32_t> report, flash;
+  for (uint32_t i = 0; i < Read32(kGuestReportAddress) && i < 12; ++i)
+    report.push_back(Read32(kGuestReportAddress + 4 + 4 * i));
+  for (uint32_t i = 0; i < 12; ++i) flash.push_back(Read32(0xA0200000 + 4 * i));
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(flash, expected);
 }
 
 // --- the size bound ---------------------------------------------------------
