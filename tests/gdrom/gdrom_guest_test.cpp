@@ -14,6 +14,7 @@
 #include "memory/memory_map.h"
 #include "recompiler/recompiler_machine.h"
 #include "support/fake_drive.h"
+#include "support/gdrom_read_report.h"
 #include "support/iso_tools.h"
 #include "support/scratch_dir.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 constexpr uint16_t kFinalTrapa = 0xC300;
 constexpr uint16_t kSleep = 0x001B;
-
-uint32_t Sum(const uint8_t* p, size_t bytes) {
-  uint32_t s = 0;
-  for (size_t i = 0; i + 4 <= bytes; i += 4) {
-    uint32_t w;
-    memcpy(&w, p + i, 4);
-    s = s * 31 + w;
-  }
-  return s;
-}
 
 // The new routine (nop; mov #2,r0; rts; nop) at the start of a sector
 // marked at offset 32.
@@ -87,15 +78,7 @@ class GdromGuestTest : public ::testing::Test {
     g_driveHW.Close();
     CdRomSetRequests(nullptr);
   }
-  std::vector<uint32_t> ExpectedReadReport() const {
-    const uint32_t sectors = static_cast<uint32_t>(image_.size() / 2048);
-    const uint32_t bytes = sectors * 2048;
-    const uint32_t sum = Sum(image_.data(), bytes);
-    const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
-                             (sectors & 0xFF) << 24;
-    return {0x11, 408, 0x96000041, leadOut, sectors, sum, 1, sum,
-            (bytes + 0x17FF) / 0x1800, sum, 0, 0x50};
-  }
+  std::vector<uint32_t> ExpectedReadReport() const { return GdromReadReport(image_); }
   // Runs the loaded program to its final trapa on the interpreter.
   std::vector<uint32_t> Interpret(CGuestMachine& machine, uint32_t* endPc) {
     EXPECT_EQ(machine.RunUntilStop(400000), E_STOP_TRAP);

@@ -17,6 +17,7 @@
 #include "gdrom/drive_hw.h"
 #include "gdrom/gdrom.h"
 #include "support/fake_drive.h"
+#include "support/gdrom_read_report.h"
 #include "support/guest_runner.h"
 #include "support/iso_tools.h"
 #include "memory/asic_interrupts.h"
@@ -491,14 +492,7 @@ TEST_F(BootTest, SystemRomReadsTheDriveDisc) {
   CRecompiler::RestoreHostFpControl();
   CdRomSetRequests(nullptr);
 
-  uint32_t sum = 0;
-  for (size_t i = 0; i + 4 <= sectors * 2048u; i += 4)
-    sum = sum * 31 + (image[i] | image[i + 1] << 8 | image[i + 2] << 16 |
-                      static_cast<uint32_t>(image[i + 3]) << 24);
-  const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
-                           (sectors & 0xFF) << 24;
-  const std::vector<uint32_t> expected = {0x11, 408, 0x96000041, leadOut, sectors, sum, 1, sum,
-                                          (sectors * 2048 + 0x17FF) / 0x1800, sum, 0, 0x50};
+  const std::vector<uint32_t> expected = GdromReadReport(image);
   std::vector<uint32_t> report, flash;
   for (uint32_t i = 0; i < Read32(kGuestReportAddress) && i < 12; ++i)
     report.push_back(Read32(kGuestReportAddress + 4 + 4 * i));
