@@ -30,6 +30,8 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # by DMA, and one that DMA-reads new code over a routine it ran (emulator
 # only; booted from an image).
 guest_program(gdrom_read gdrom/gdrom_read.c)
+# A system ROM that starts the program placed after it (drive boots).
+guest_rom(drive_rom bios/drive_rom.S)
 guest_program(gdrom_code gdrom/gdrom_code.c)
 # The sound chip: a looping sine tone on channel 0 (emulator only).
 guest_program(sound_tone sound/sound_tone.c sound/sound_copy.S)

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "cd_rom/drive_names.h"
+
 bool IsValidDriveName(const char* name) {
   return name && isalpha(static_cast<unsigned char>(name[0])) &&
          static_cast<unsigned char>(name[0]) < 0x80 && name[1] == ':' &&
@@ -11,9 +13,9 @@ bool IsValidDriveName(const char* name) {
 
 bool DriveNameToDevice(const char* name, std::string* device) {
   if (!IsValidDriveName(name)) return false;
-  int letter = tolower(static_cast<unsigned char>(name[0]));
-  if (letter < 'd') return false;
-  *device = "/dev/sr" + std::to_string(letter - 'd');
+  const std::string path = DriveLetterDevice(DriveNameLetter(name));
+  if (path.empty()) return false;
+  *device = path;
   return true;
 }
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
+#include "gdrom/drive_hw.h"
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
 #include "maple/maple_bus.h"
@@ -42,8 +44,14 @@ TBootReport g_bootReport;
 
 namespace {
 
-// The physical-drive source is not there yet: no drive ever opens.
-int OpenNoPhysicalDrive(const char*) { return 1; }
+// The physical drive as the disc source of a drive boot.
+int OpenPhysicalDrive(const char* driveName) { return g_driveHW.Open(driveName); }
+
+// A sector the drive cannot read: its box, raised by guest reads, is shown
+// as every guest-raised box is (once per run).
+void ReportDriveError(const char* caption, const char* text) {
+  ShowGuestMessageBox(caption, text, E_MESSAGE_ERROR);
+}
 
 // The command line as main recorded it.
 bool g_haveArg1 = false;
@@ -167,7 +175,7 @@ void LoadIpBin() {
 
 }  // namespace
 
-TOpenPhysicalDrive g_openPhysicalDrive = OpenNoPhysicalDrive;
+TOpenPhysicalDrive g_openPhysicalDrive = OpenPhysicalDrive;
 
 void SetCommandLine(const char* arg1, const char* arg2) {
   g_haveArg1 = arg1 != nullptr;
@@ -293,6 +301,8 @@ void FrontEndInit() {
   g_keyboardPad.Open();
   g_currentPad = &g_keyboardPad;
 
+  CdRomSetErrorReport(ReportDriveError);
+
   uint8_t* load = RamPointer(kLoadAddress);
   const char* arg1 = CommandArg1();
   const char* arg2 = CommandArg2();
@@ -301,8 +311,8 @@ void FrontEndInit() {
   char value[kOptionValueSize];
 
   if (TakeOption("file", value) > 0) {
-    // The image source; a program-file boot keeps it closed, a drive
-    // without a disc, until the physical drive "h:" can be opened.
+    // The image source; a program-file boot takes the physical drive "h:"
+    // instead (below).
     g_drive = &g_driveFile;
     if (strcmp(PathExtension(value), ".iso") == 0) {
       LoadImageProgram(value, load);
@@ -322,12 +332,17 @@ void FrontEndInit() {
     if (!DriveNameToDevice(driveName.c_str(), &device) ||
         g_openPhysicalDrive(driveName.c_str()) != 0)
       BootFatal("can't read TOC from %s drive", driveName);
+    g_drive = &g_driveHW;
     g_biosHle = 0;
     g_bootReport.kind = E_BOOT_DRIVE;
     g_bootReport.source = driveName;
   }
 
   if (!programFile.empty()) {
+    // The disc of a program file is the drive "h:", when it opens; a drive
+    // that does not (the usual case) is a drive without a disc.
+    g_driveHW.Open(kProgramFileDrive);
+    g_drive = &g_driveHW;
     g_bootReport.kind = E_BOOT_PROGRAM_FILE;
     g_bootReport.source = programFile;
     LoadProgramFile(programFile, load);
@@ -366,6 +381,7 @@ void ResetBootForTests() {
   g_biosHle = 0;
   g_bootReport = TBootReport();
   g_driveFile.Close();
+  g_driveHW.Close();
   g_drive = nullptr;
   g_driveStatusPoll = nullptr;
   g_taWriteBlockHook = nullptr;

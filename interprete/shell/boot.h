@@ -21,6 +21,9 @@ constexpr uint32_t kIpBinSize = 0x8000;
 constexpr uint32_t kIpBinStart = 0x8C008300;
 // Main RAM from the load address to its end: the largest program.
 constexpr uint32_t kMaxProgramSize = 0x8D000000 - kLoadAddress;  // 16,711,680
+// The drive a program-file boot takes as its disc (its result is not
+// needed: a drive that does not open has no disc).
+constexpr const char* kProgramFileDrive = "h:";
 // The program an image boot loads from the image's root directory.
 constexpr const char* kImageProgramName = "1ST_READ.BIN";
 // A program file whose first two words are both this marker starts with a
@@ -39,10 +42,9 @@ extern CPadInput* g_currentPad;
 // reads it.
 extern char g_driveName[kOptionValueSize];
 
-// Opens the physical drive named by a drive name ("e:") as the disc source
-// and reads its table of contents: 0 on success, non-zero otherwise.  The
-// physical-drive source replaces the default, which always fails; tests put
-// a fake drive behind it.
+// Opens the physical drive named by a drive name ("e:") for a drive boot: 0
+// when the drive opened (with or without a disc), non-zero otherwise.  The
+// default opens the physical-drive source; tests put a fake opener here.
 typedef int (*TOpenPhysicalDrive)(const char* driveName);
 extern TOpenPhysicalDrive g_openPhysicalDrive;
 

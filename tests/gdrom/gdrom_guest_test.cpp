@@ -7,10 +7,14 @@
 
 #include <cstring>
 
+#include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
+#include "gdrom/drive_hw.h"
 #include "gdrom/gdrom.h"
 #include "memory/memory_map.h"
 #include "recompiler/recompiler_machine.h"
+#include "support/fake_drive.h"
+#include "support/gdrom_read_report.h"
 #include "support/iso_tools.h"
 #include "support/scratch_dir.h"
 
@@ -18,16 +22,6 @@ namespace {
 
 constexpr uint16_t kFinalTrapa = 0xC300;
 constexpr uint16_t kSleep = 0x001B;
-
-uint32_t Sum(const uint8_t* p, size_t bytes) {
-  uint32_t s = 0;
-  for (size_t i = 0; i + 4 <= bytes; i += 4) {
-    uint32_t w;
-    memcpy(&w, p + i, 4);
-    s = s * 31 + w;
-  }
-  return s;
-}
 
 // The new routine (nop; mov #2,r0; rts; nop) at the start of a sector
 // marked at offset 32.
@@ -63,19 +57,28 @@ class GdromGuestTest : public ::testing::Test {
     GdromInit();
     GdromUpdateDriveStatus();
   }
+  // The same disc in an optical drive (e:, over a fake drive), read through
+  // the CD drive library as raw Mode 2 sectors.  The program reads as many
+  // sectors as the lead-out says, which for an image is its sector count;
+  // a drive's lead-out is a FAD, so this disc puts it 150 sectors early.
+  void AttachPhysicalDrive(CFakeDriveRequests* drives) {
+    TFakeDisc disc = DataDisc(image_, 2);
+    disc.leadOutLba -= CDrive::kFirstFad;
+    drives->Insert(disc);
+    CdRomSetRequests(drives);
+    ASSERT_EQ(g_driveHW.Open("e:"), 0);
+    g_drive = &g_driveHW;
+    GdromRegisterDevice();
+    GdromInit();
+    GdromUpdateDriveStatus();
+  }
   void TearDown() override {
     g_drive = nullptr;
     GdromInit();
+    g_driveHW.Close();
+    CdRomSetRequests(nullptr);
   }
-  std::vector<uint32_t> ExpectedReadReport() const {
-    const uint32_t sectors = static_cast<uint32_t>(image_.size() / 2048);
-    const uint32_t bytes = sectors * 2048;
-    const uint32_t sum = Sum(image_.data(), bytes);
-    const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
-                             (sectors & 0xFF) << 24;
-    return {0x11, 408, 0x96000041, leadOut, sectors, sum, 1, sum,
-            (bytes + 0x17FF) / 0x1800, sum, 0, 0x50};
-  }
+  std::vector<uint32_t> ExpectedReadReport() const { return GdromReadReport(image_); }
   // Runs the loaded program to its final trapa on the interpreter.
   std::vector<uint32_t> Interpret(CGuestMachine& machine, uint32_t* endPc) {
     EXPECT_EQ(machine.RunUntilStop(400000), E_STOP_TRAP);
@@ -118,6 +121,17 @@ TEST_F(GdromGuestTest, ReadsTheDiscByPioAndDmaUnderBothEngines) {
     recompiled = Recompile(machine, endPc);
   }
   EXPECT_EQ(recompiled, ExpectedReadReport());
+}
+
+// The same program with the disc in an optical drive: the same report.
+TEST_F(GdromGuestTest, ReadsThePhysicalDriveLikeTheImage) {
+  MakeImage("gdrom_read");
+  CFakeDriveRequests drives("/dev/sr1");
+  uint32_t endPc = 0;
+  CGuestMachine machine;
+  machine.LoadProgram("gdrom_read");
+  AttachPhysicalDrive(&drives);
+  EXPECT_EQ(Interpret(machine, &endPc), ExpectedReadReport());
 }
 
 TEST_F(GdromGuestTest, DmaOverCompiledCodeRunsTheNewCode) {

@@ -12,13 +12,20 @@
 
 #include "boot_fixtures.h"
 #include "cd_rom/cd_drive.h"
+#include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
+#include "gdrom/drive_hw.h"
+#include "gdrom/gdrom.h"
+#include "support/fake_drive.h"
+#include "support/gdrom_read_report.h"
+#include "support/guest_runner.h"
 #include "support/iso_tools.h"
 #include "maple/pad_keyboard.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
+#include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sound/arm7.h"
 #include "shell/boot.h"
@@ -414,13 +421,109 @@ TEST_F(BootTest, ImageWithoutProgramBootsEmpty) {
   }
 }
 
-// A program-file boot has the image source as its disc, closed: no disc.
+// A program-file boot takes the drive "h:" (/dev/sr4) as its disc; where
+// it does not open, there is no disc.
 TEST_F(BootTest, ProgramFileBootHasNoDisc) {
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(DataDisc(Pattern(20 * 2048, 1), 1));
+  CdRomSetRequests(&drives);
   SetCommandLine("-file plain.bin", nullptr);
   FrontEndInit();
-  ASSERT_EQ(g_drive, &g_driveFile);
+  CdRomSetRequests(nullptr);
+  EXPECT_EQ(drives.opened, std::vector<std::string>{"/dev/sr4"});
+  ASSERT_EQ(g_drive, &g_driveHW);
   uint32_t toc[CDrive::kTocWords];
   EXPECT_EQ(g_drive->ReadTOC(toc), -1);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 6);
+  EXPECT_TRUE(g_openedDrives.empty());  // not a drive boot
+}
+
+// ... and where "h:" holds a disc, that disc.
+TEST_F(BootTest, ProgramFileBootReadsTheDiscInDriveH) {
+  CFakeDriveRequests drives("/dev/sr4");
+  drives.Insert(DataDisc(Pattern(20 * 2048, 1), 1));
+  CdRomSetRequests(&drives);
+  SetCommandLine("-file plain.bin", nullptr);
+  FrontEndInit();
+  uint32_t toc[CDrive::kTocWords];
+  EXPECT_EQ(g_drive->ReadTOC(toc), 0);
+  EXPECT_EQ(toc[0], 0x41000096u);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 1);
+  CdRomSetRequests(nullptr);
+}
+
+// A drive boot through the real opener, over a fake drive: the system ROM
+// starts with the drive's disc ready; a disc taken out shows at the next
+// poll, a disc put in settles and then is ready.
+TEST_F(BootTest, DriveBootOverTheLibrary) {
+  ASSERT_TRUE(WriteFile("dc_bios.bin", kBios));
+  g_openPhysicalDrive = savedOpener_;
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(DataDisc(Pattern(500 * 2048, 7), 2));
+  CdRomSetRequests(&drives);
+  SetCommandLine("-drive e", nullptr);
+  FrontEndInit();
+  ASSERT_EQ(g_drive, &g_driveHW);
+  EXPECT_EQ(g_biosHle, 0);
+  EXPECT_EQ(g_sh4->pc, 0u);
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 1);
+  uint32_t toc[CDrive::kTocWords];
+  ASSERT_EQ(g_drive->ReadTOC(toc), 0);
+  EXPECT_EQ(toc[101], 0x41000000u | (500 + 150));
+  TBytes sector(2048);
+  EXPECT_EQ(g_drive->ReadSectorsHostFp(sector.data(), 152, 1, false, false), 2048);
+  EXPECT_EQ(sector, Slice(Pattern(500 * 2048, 7), 2 * 2048, 2048));
+
+  drives.Remove();
+  GdromUpdateDriveStatus();
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 6);
+  drives.Insert(DataDisc(Pattern(100 * 2048, 8), 1));
+  GdromUpdateDriveStatus();
+  EXPECT_EQ(g_gdrom.driveStatus & 0x0F, 0);  // settling
+  CdRomSetRequests(nullptr);
+}
+
+// The whole drive path: the project's own small system ROM starts a program
+// that reads the disc in drive e: (a fake drive behind the library) through
+// the GD-ROM registers by PIO and DMA, and leaves its checksums in flash and
+// in its report; they are the image file's own.
+TEST_F(BootTest, SystemRomReadsTheDriveDisc) {
+  ASSERT_TRUE(WriteBytes("tree/DATA/A.BIN", PatternBytes(70001, 21)));
+  ASSERT_TRUE(WriteBytes("tree/B.BIN", PatternBytes(12345, 22)));
+  ASSERT_TRUE(BuildIsoImage("tree", "d.iso"));
+  const TBytes image = ReadFile("d.iso");
+  const uint32_t sectors = static_cast<uint32_t>(image.size() / 2048);
+  ASSERT_GT(sectors, 40u);
+  const TBytes rom = ReadFile(GuestProgramPath("drive_rom", ".rom"));
+  const TBytes program = ReadFile(GuestProgramPath("gdrom_read", ".bin"));
+  ASSERT_EQ(rom.size(), 0x1000u);
+  ASSERT_FALSE(program.empty());
+  ASSERT_TRUE(WriteFile("dc_bios.bin", Concat(rom, program)));
+
+  // The program reads as many sectors as the lead-out says (an image's
+  // sector count); a drive's lead-out is a FAD, so this disc puts it 150
+  // sectors early.
+  TFakeDisc disc = DataDisc(image, 2);
+  disc.leadOutLba -= CDrive::kFirstFad;
+  CFakeDriveRequests drives("/dev/sr1");
+  drives.Insert(disc);
+  CdRomSetRequests(&drives);
+  g_openPhysicalDrive = savedOpener_;
+  SetCommandLine("-drive e", nullptr);
+  FrontEndInit();
+  ASSERT_EQ(g_sh4->pc, 0u);
+  for (int frame = 0; frame < 3000 && Read32(kGuestReportAddress) == 0; ++frame)
+    g_pRecompiler->Run();
+  CRecompiler::RestoreHostFpControl();
+  CdRomSetRequests(nullptr);
+
+  const std::vector<uint32_t> expected = GdromReadReport(image);
+  std::vector<uint32_t> report, flash;
+  for (uint32_t i = 0; i < Read32(kGuestReportAddress) && i < 12; ++i)
+    report.push_back(Read32(kGuestReportAddress + 4 + 4 * i));
+  for (uint32_t i = 0; i < 12; ++i) flash.push_back(Read32(0xA0200000 + 4 * i));
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(flash, expected);
 }
 
 // --- the size bound ---------------------------------------------------------

@@ -8,22 +8,13 @@
 
 #include "boot_fixtures.h"
 #include "program_run.h"
+#include "support/gdrom_read_report.h"
 #include "support/guest_runner.h"
 #include "support/iso_tools.h"
 
 using namespace boot_test;
 
 namespace {
-
-uint32_t Sum(const uint8_t* p, size_t bytes) {
-  uint32_t s = 0;
-  for (size_t i = 0; i + 4 <= bytes; i += 4) {
-    uint32_t w;
-    memcpy(&w, p + i, 4);
-    s = s * 31 + w;
-  }
-  return s;
-}
 
 TEST(GdromProgramTest, ImageProgramReadsItsDiscThroughTheDrive) {
   CScratchDir dir("tolvena_gdromrun");
@@ -44,7 +35,7 @@ TEST(GdromProgramTest, ImageProgramReadsItsDiscThroughTheDrive) {
   ASSERT_EQ(flash.size(), 0x20000u);
   uint32_t words[12];
   memcpy(words, flash.data(), sizeof words);
-  const uint32_t sum = Sum(image.data(), sectors * 2048);
+  const uint32_t sum = GdromReadSum(image.data(), sectors * 2048);
   const uint32_t leadOut = 0x41 | (sectors >> 16 & 0xFF) << 8 | (sectors >> 8 & 0xFF) << 16 |
                            (sectors & 0xFF) << 24;
   const std::vector<uint32_t> expected = {

@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFatalCase{"missing_program_file", {"-file missing.bin"}, "can't open missing.bin"},
         TFatalCase{"drive_boot_without_drive", {}, "can't read TOC from g: drive"},
+        TFatalCase{"drive_q_does_not_open", {"-drive q"}, "can't read TOC from q: drive"},
         TFatalCase{"ip_bin_missing", {"-file prog.bin -ip_bin 1"}, "can't load IP.BIN"}),
     [](const ::testing::TestParamInfo<TFatalCase>& info) { return std::string(info.param.label); });
 
