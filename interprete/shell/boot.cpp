@@ -12,6 +12,7 @@
 #include "gdrom/drive_file.h"
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
+#include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
@@ -21,7 +22,9 @@
 #include "pvr/render_device.h"
 #include "pvr/ta_input_state.h"
 #ifndef TOLVENA_STRIP_RENDERER
+#include "pvr/batched/render_frame.h"
 #include "pvr/batched/ta_parser.h"
+#include "pvr/framebuffer_display.h"
 #endif
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -267,6 +270,9 @@ void FrontEndInit() {
   // map just reset.
 #ifndef TOLVENA_STRIP_RENDERER
   TaRegisterRegisters();
+  // The map's reset came before the renderer's hook.
+  ResetRenderer();
+  g_framebufferDisplayCheck = CheckFramebufferDisplay;
 #else
   TaRegisterInputRegisters();
 #endif
@@ -346,5 +352,6 @@ void ResetBootForTests() {
   g_driveFile.Close();
   g_drive = nullptr;
   g_driveStatusPoll = nullptr;
+  g_framebufferDisplayCheck = nullptr;
   SystemBIOS::ResetForTests();
 }
