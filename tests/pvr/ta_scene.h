@@ -48,6 +48,12 @@ inline std::vector<TBlock> Rect(float x0, float y0, float x1, float y1, float rw
           Vertex(x1, y1, rw, argb, true)};
 }
 
+// The blocks of `a`, then those of `b`.
+inline std::vector<TBlock> Join(std::vector<TBlock> a, const std::vector<TBlock>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 inline void Feed(const std::vector<TBlock>& blocks) {
   for (const TBlock& b : blocks) TaWriteBlock(b.data());
 }
