@@ -30,3 +30,6 @@ guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)
 # only; booted from an image).
 guest_program(gdrom_read gdrom/gdrom_read.c)
 guest_program(gdrom_code gdrom/gdrom_code.c)
+# The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
+# (emulator only).
+guest_program(fb_pattern pvr/fb_pattern.c)
