@@ -33,3 +33,6 @@ guest_program(gdrom_code gdrom/gdrom_code.c)
 # The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
 # (emulator only).
 guest_program(fb_pattern pvr/fb_pattern.c)
+# The end-of-render interrupt: STARTRENDER written once, the interrupts
+# counted (emulator only; the test feeds the lists).
+guest_program(start_render pvr/start_render.S)
