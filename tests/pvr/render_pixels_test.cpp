@@ -12,6 +12,8 @@
 
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
+#include "memory/write_watch.h"
+#include "platform/fault_signal.h"
 #include "pvr/batched/render_frame.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
@@ -262,6 +264,82 @@ TEST_F(RenderPixelsTest, FramebufferStretchedOverThePicture) {
       if (y >= 396 && y < 420 && x < 220) continue;
       ExpectPixel(p, x, y, x & 255, y & 255, (x ^ y) & 255, 0, "32-bit");
     }
+}
+
+// Textured polygons through the parser: the header's texture comes from
+// the texture cache; a punch-through texel of alpha 0 is a hole, also in a
+// frame after one whose last translucent batch took its alpha from the
+// vertex.
+class RenderTexturedPixelsTest : public RenderPixelsTest {
+ protected:
+  void SetUp() override {
+    saved_ = g_writeWatchRegistry;
+    registry_.Open();
+    g_writeWatchRegistry = &registry_;
+    ASSERT_TRUE(InstallFaultSignalHandler(HandleAccessViolation));
+    TextureMemory64::Allocate();
+    RenderPixelsTest::SetUp();
+  }
+  void TearDown() override {
+    RenderPixelsTest::TearDown();
+    g_textureMemoryArena.FireAll();
+    g_writeWatchRegistry = saved_;
+  }
+  CWriteWatchRegistry registry_;
+  CWriteWatchRegistry* saved_ = nullptr;
+};
+
+// A textured packed-colour vertex with its texture coordinates.
+TBlock TexturedVertex(float x, float y, float u, float v, uint32_t argb, bool end = false) {
+  return {Pcw(7, 0, end ? 1u << 28 : 0), Bits(x), Bits(y), Bits(1.0f), Bits(u), Bits(v), argb, 0};
+}
+
+std::vector<TBlock> TexturedRect(float x0, float y0, float x1, float y1, uint32_t argb) {
+  return {TexturedVertex(x0, y0, 0, 0, argb), TexturedVertex(x1, y0, 1, 0, argb),
+          TexturedVertex(x0, y1, 0, 1, argb), TexturedVertex(x1, y1, 1, 1, argb, true)};
+}
+
+TEST_F(RenderTexturedPixelsTest, TexturedListsAndPunchThroughHoles) {
+  auto put16 = [](uint32_t offset, uint32_t index, uint16_t v) {
+    memcpy(g_textureMemory64 + offset + 2 * index, &v, 2);
+  };
+  // 8 x 8 twiddled: RGB565 green with texel 2 (row 0, column 1) blue;
+  // ARGB1555 red with texel 2 transparent.
+  for (uint32_t k = 0; k < 64; ++k) {
+    put16(0x10000, k, 0x07E0);
+    put16(0x11000, k, 0xFC00);
+  }
+  put16(0x10000, 2, 0x001F);
+  put16(0x11000, 2, 0x7C00);
+  const uint32_t textured = 1u << 3;  // PCW
+  const uint32_t modulate = 1u << 6;  // TSP shading: alpha from the texture
+  auto list = [&](int type, uint32_t isp, uint32_t tsp, uint32_t tcw,
+                  const std::vector<TBlock>& blocks) {
+    Feed(TBlock{Pcw(4, type, textured), isp, tsp, tcw, 0, 0, 0, 0});
+    Feed(blocks);
+    Feed(EndOfList());
+  };
+  auto render = [&](bool translucentFirst) {
+    HWRegisters::RawWriteLong(kTaAllocCtrl, kThreeLists);
+    WriteRegister(kTaListInit, 0x80000000);
+    list(0, kDepthGreaterEqual, 0, 1u << 27 | 0x10000 / 8,
+         TexturedRect(0, 0, 8, 8, 0xFFFFFFFF));
+    list(4, kDepthGreaterEqual, modulate, 0u << 27 | 0x11000 / 8,
+         TexturedRect(10, 0, 18, 8, 0xFFFFFFFF));
+    // Decal with alpha: the stage's alpha is the vertex's (SELECTARG2).
+    list(2, kDepthGreaterEqual, kBlendSrcAlphaInvSrcAlpha | (translucentFirst ? 2u << 6 : 0),
+         1u << 27 | 0x10000 / 8, TexturedRect(20, 0, 28, 8, 0xFFFFFFFF));
+    WriteRegister(kStartRender, 1);
+    return BackBuffer();
+  };
+  render(true);
+  const TPixels p = render(false);
+  ExpectPixel(p, 0, 0, 0, 255, 0, 0, "opaque texel");
+  ExpectPixel(p, 1, 0, 0, 0, 255, 0, "opaque texel 2");
+  ExpectPixel(p, 7, 7, 0, 255, 0, 0, "opaque texel");
+  ExpectPixel(p, 10, 0, 255, 0, 0, 0, "punch-through texel");
+  ExpectPixel(p, 11, 0, 0, 0, 0, 0, "punch-through hole");
+  ExpectPixel(p, 17, 7, 255, 0, 0, 0, "punch-through texel");
 }
 
 }  // namespace
