@@ -6,6 +6,7 @@
 #ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "pvr/render_device.h"
 #include "pvr/ta_scene.h"
 #include "support/gl_test_support.h"
+#include "support/golden_image.h"
+#include "pvr/overlay_font.h"
+#include "sh4/sh4.h"
 
 using namespace gl_test;
 using namespace ta_scene;
@@ -74,6 +78,16 @@ class RenderPixelsTest : public CGlDeviceTest {
   std::vector<uint8_t> vram_;
   uint8_t* savedVram_ = nullptr;
 };
+
+// A flat background object (skip 1) over the whole picture at video-RAM
+// offset `offset`.
+void PutFullScreenBackground(uint32_t offset, float rw, uint32_t argb) {
+  const uint32_t object[] = {0, 0, 0,
+                             Bits(0), Bits(0), Bits(rw), argb,
+                             Bits(640), Bits(0), Bits(rw), 0,
+                             Bits(0), Bits(480), Bits(rw), 0};
+  memcpy(g_vram + offset, object, sizeof object);
+}
 
 void ExpectPixel(const TPixels& p, int x, int y, int r, int g, int b, int tolerance,
                  const char* what) {
@@ -208,11 +222,7 @@ TEST_F(RenderPixelsTest, CullModesOnBothWindings) {
 // Background skip 1 fills its rectangle (behind the lists, whatever its
 // depth); skip 2 draws nothing.
 TEST_F(RenderPixelsTest, BackgroundPlane) {
-  const uint32_t object[] = {0, 0, 0,
-                             Bits(0), Bits(0), Bits(5.0f), 0xFF203040,
-                             Bits(640), Bits(0), Bits(5.0f), 0,
-                             Bits(0), Bits(480), Bits(5.0f), 0};
-  memcpy(g_vram + 0x1000, object, sizeof object);
+  PutFullScreenBackground(0x1000, 5.0f, 0xFF203040);
   for (uint32_t skip : {1u, 2u}) {
     HWRegisters::RawWriteLong(kIspBackgroundTag, skip << 24 | (0x1000 / 4) << 3);
     const TPixels p = Render({{0, kDepthGreaterEqual, 0, Rect(10, 10, 20, 20, 1.0f, 0xFFFFFFFF)},
@@ -264,6 +274,68 @@ TEST_F(RenderPixelsTest, FramebufferStretchedOverThePicture) {
       if (y >= 396 && y < 420 && x < 220) continue;
       ExpectPixel(p, x, y, x & 255, y & 255, (x ^ y) & 255, 0, "32-bit");
     }
+}
+
+uint32_t FixedClock() { return 0; }
+
+// The picture as RGB rows, with the frame-rate line fixed at 60.00/60.
+std::vector<uint8_t> Rgb(const TPixels& p) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(p.width) * p.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(p.width) * p.height; i < n; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = p.rgba[i * 4 + c];
+  return rgb;
+}
+
+void FixRateLine() {
+  g_rateClock = FixedClock;
+  g_renderRate = 60.0f;
+  g_renderRateCount = 0;
+  g_renderRateTime = 0;
+  g_guestFramesSinceRender = 1;
+}
+
+// Golden pictures: a scene of every list over a background, and the
+// directly written framebuffer.
+TEST_F(RenderPixelsTest, ListSceneMatchesTheGoldenPicture) {
+  PutFullScreenBackground(0x1000, 0.1f, 0xFF102040);
+  HWRegisters::RawWriteLong(kIspBackgroundTag, 1u << 24 | (0x1000 / 4) << 3);
+  FixRateLine();
+  std::vector<TBlock> fan;
+  for (int k = 0; k < 12; ++k) {
+    const float a = 0.5f * k, r0 = 40, r1 = 150;
+    fan.push_back(Vertex(320 + r0 * std::cos(a), 200 + r0 * std::sin(a), 1.0f,
+                         0xFF000000u | (k * 20) << 16 | 0x80 << 8 | (255 - k * 20)));
+    fan.push_back(Vertex(320 + r1 * std::cos(a), 200 + r1 * std::sin(a), 0.5f, 0xFFFFFFFF,
+                         k == 11));
+  }
+  const TPixels p = Render(
+      {{0, kDepthGreaterEqual, 0, fan},
+       {4, kDepthGreaterEqual, 0,
+        Join(Rect(40, 40, 140, 120, 0.8f, 0xFF00C000), Rect(60, 60, 120, 100, 0.9f, 0x00FF0000))},
+       {2, kDepthGreaterEqual, kBlendSrcAlphaInvSrcAlpha,
+        {Vertex(200, 250, 2.0f, 0x60FF0000), Vertex(560, 250, 2.0f, 0xC000FF00),
+         Vertex(200, 380, 2.0f, 0x300000FF), Vertex(560, 380, 2.0f, 0xFFFFFF00, true)}}});
+  if (golden::CompareWithGolden(golden::GoldenPath(__FILE__, "list_scene"), Rgb(p), p.width,
+                                p.height))
+    GTEST_SKIP() << "wrote the golden picture";
+}
+
+TEST_F(RenderPixelsTest, FramebufferMatchesTheGoldenPicture) {
+  for (uint32_t y = 0; y < 240; ++y)
+    for (uint32_t x = 0; x < 320; ++x) {
+      const uint16_t v = static_cast<uint16_t>(((x * 31 / 319) << 11) | ((y * 63 / 239) << 5) |
+                                               (((x ^ y) >> 3) & 31));
+      memcpy(g_vram + 0x300000 + 2 * (y * 320 + x), &v, 2);
+    }
+  HWRegisters::RawWriteLong(0x5F8044, 1 | 1u << 2);
+  HWRegisters::RawWriteLong(0x5F8050, 0x300000);
+  HWRegisters::RawWriteLong(0x5F805C, 159 | 239u << 10 | 1u << 20);
+  FixRateLine();
+  ShowFramebuffer();
+  const TPixels p = BackBuffer();
+  if (golden::CompareWithGolden(golden::GoldenPath(__FILE__, "framebuffer_pattern"), Rgb(p),
+                                p.width, p.height))
+    GTEST_SKIP() << "wrote the golden picture";
 }
 
 // Textured polygons through the parser: the header's texture comes from
