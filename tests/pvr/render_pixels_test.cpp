@@ -18,6 +18,7 @@
 #include "pvr/batched/render_frame.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
+#include "pvr/texture_cache.h"
 #include "pvr/ta_scene.h"
 #include "support/gl_test_support.h"
 #include "support/golden_image.h"
@@ -412,6 +413,25 @@ TEST_F(RenderTexturedPixelsTest, TexturedListsAndPunchThroughHoles) {
   ExpectPixel(p, 10, 0, 255, 0, 0, 0, "punch-through texel");
   ExpectPixel(p, 11, 0, 0, 0, 0, 0, "punch-through hole");
   ExpectPixel(p, 17, 7, 255, 0, 0, 0, "punch-through texel");
+}
+
+// A collector holds its header's texture: the cache may drop every entry
+// between the header and the render (a purge) and the render still draws
+// that texture.
+TEST_F(RenderTexturedPixelsTest, CollectorKeepsItsTextureAcrossADroppedCache) {
+  for (uint32_t k = 0; k < 64; ++k) {
+    const uint16_t v = 0xF81F;  // RGB565 magenta
+    memcpy(g_textureMemory64 + 0x12000 + 2 * k, &v, 2);
+  }
+  HWRegisters::RawWriteLong(kTaAllocCtrl, 0x1);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(4, 0, 1u << 3), kDepthGreaterEqual, 0, 1u << 27 | 0x12000 / 8, 0, 0, 0, 0});
+  Feed(TexturedRect(0, 0, 8, 8, 0xFFFFFFFF));
+  Feed(EndOfList());
+  g_textureCache.Clear();
+  EXPECT_EQ(g_textureCache.EntryCount(), 0u);
+  WriteRegister(kStartRender, 1);
+  ExpectPixel(BackBuffer(), 4, 4, 255, 0, 255, 0, "the held texture");
 }
 
 }  // namespace
