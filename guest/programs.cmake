@@ -44,3 +44,9 @@ guest_program(maple_poll maple/maple_poll.c)
 # and G2 DMA into sound RAM, against the same pattern copied with plain
 # stores under qemu-sh4.
 guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
+# The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
+# (emulator only).
+guest_program(fb_pattern pvr/fb_pattern.c)
+# The end-of-render interrupt: STARTRENDER written once, the interrupts
+# counted (emulator only; the test feeds the lists).
+guest_program(start_render pvr/start_render.S)

@@ -15,6 +15,7 @@ enum TRasterEdge {
   E_EDGE_BLANK_BIT_OFF,   // blank-out line: bit 11 off
   E_EDGE_VBLANK_IN,       // blank-in line: interrupt 0x003
   E_EDGE_VBLANK_OUT,      // blank-out line: interrupt 0x004
+  E_EDGE_FRAMEBUFFER,     // line 522: the framebuffer display check
   E_EDGE_COUNT
 };
 
@@ -33,6 +34,7 @@ constexpr uint32_t kRasterBlankBit = 1u << 11;
 constexpr uint32_t kRasterBit12 = 1u << 12;
 constexpr uint32_t kRasterLinePulseBit = 1u << 13;
 constexpr uint32_t kLinePulseLines = 3;
+constexpr uint32_t kFramebufferCheckLine = 522;
 
 inline uint32_t Register(uint32_t address) {
   return LoadHost32(HWRegisters::ShadowPointer(address));
@@ -92,6 +94,8 @@ bool OfferLevel(uint32_t maskBase, uint32_t code) {
 
 }  // namespace
 
+void (*g_framebufferDisplayCheck)() = nullptr;
+
 void RaiseAsicInterrupt(uint16_t id) {
   uint32_t word = id >> 8;
   uint32_t bit = id & 0xFF;
@@ -140,10 +144,12 @@ void UpdateRaster() {
   if (Crossed(E_EDGE_BLANK_BIT_OFF, line, c)) s &= ~kRasterBlankBit;
   if (Crossed(E_EDGE_VBLANK_IN, line, b)) SetStatusBit(0, E_ASIC_VBLANK_IN & 0xFF);
   if (Crossed(E_EDGE_VBLANK_OUT, line, c)) SetStatusBit(0, E_ASIC_VBLANK_OUT & 0xFF);
-  // At line 522 the display of a framebuffer the guest wrote directly is
-  // checked once per frame, once the framebuffer display exists.
+  const bool checkFramebuffer = Crossed(E_EDGE_FRAMEBUFFER, line, kFramebufferCheckLine);
 
   StoreHost32(HWRegisters::ShadowPointer(kRasterStatus), s);
+  // After the status word is stored: the display may take long and reads
+  // registers itself.
+  if (checkFramebuffer && g_framebufferDisplayCheck) g_framebufferDisplayCheck();
   UpdateAsicIrl();
 }
 

@@ -66,6 +66,10 @@ void UpdateAsicIrl();
 // The video line at a cycle count of the frame.
 uint32_t RasterLine(uint32_t frameCycles);
 
+// Called once a frame when the raster reaches line 522 (the display of a
+// framebuffer the guest wrote directly); set by the boot, null: nothing.
+extern void (*g_framebufferDisplayCheck)();
+
 // The raster step: line, edges, 0x5F810C, then UpdateAsicIrl.
 void UpdateRaster();
 

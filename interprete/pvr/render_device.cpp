@@ -63,7 +63,8 @@ int CRenderDevice::CreateOn(CGraphicsDevice* d, uint32_t w, uint32_t h) {
 
 void CRenderDevice::Destroy() {
   ReleaseHelpers();
-  // The cached textures go before their device.
+  // The renderer's buffers and the cached textures go before their device.
+  if (releaseResources) releaseResources();
   g_textureCache.ForgetDevice(device);
   delete device;
   device = nullptr;

@@ -24,6 +24,8 @@ class CRenderDevice {
   uint32_t width = 0;
   uint32_t height = 0;
   COverlayFont* font = nullptr;
+  // Drops what the renderer made on the device; run before it is destroyed.
+  void (*releaseResources)() = nullptr;
 
   ~CRenderDevice() { Destroy(); }
 

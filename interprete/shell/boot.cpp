@@ -16,6 +16,7 @@
 #include "gdrom/system_bios.h"
 #include "maple/maple_bus.h"
 #include "maple/pad_keyboard.h"
+#include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "memory/render_input_hooks.h"
 #include "memory/write_watch.h"
@@ -27,7 +28,9 @@
 #include "pvr/ta_input_state.h"
 #include "pvr/yuv.h"
 #ifndef TOLVENA_STRIP_RENDERER
+#include "pvr/batched/render_frame.h"
 #include "pvr/batched/ta_parser.h"
+#include "pvr/framebuffer_display.h"
 #endif
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -288,6 +291,9 @@ void FrontEndInit() {
   TaRegisterRegisters();
   // The store queues and channel-2 DMA feed the tile accelerator.
   g_taWriteBlockHook = TaWriteBlock;
+  // The map's reset came before the renderer's hook.
+  ResetRenderer();
+  g_framebufferDisplayCheck = CheckFramebufferDisplay;
 #else
   TaRegisterInputRegisters();
 #endif
@@ -386,5 +392,6 @@ void ResetBootForTests() {
   g_driveStatusPoll = nullptr;
   g_taWriteBlockHook = nullptr;
   g_convertYuv420Hook = nullptr;
+  g_framebufferDisplayCheck = nullptr;
   SystemBIOS::ResetForTests();
 }

@@ -286,3 +286,18 @@ TEST_F(AsicInterrupts, ResetVBlankIntRestoresTheBlankingLines) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<uint32_t> g_checkCycles;
+void RecordFramebufferCheck() { g_checkCycles.push_back(g_sh4->frameCycles); }
+}  // namespace
+
+// The framebuffer display is checked once a frame, at the first tick on
+// line 522 (cycle 1,793,130 starts it; the ticks fall every 2,000).
+TEST_F(AsicInterrupts, FramebufferCheckOncePerFrameAtLine522) {
+  g_checkCycles.clear();
+  g_framebufferDisplayCheck = RecordFramebufferCheck;
+  DriveFrames(cpu_, 2);
+  g_framebufferDisplayCheck = nullptr;
+  EXPECT_EQ(g_checkCycles, (std::vector<uint32_t>{1794000, 1794000}));
+}

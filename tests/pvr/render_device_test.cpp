@@ -18,6 +18,7 @@
 #include "sh4/sh4.h"
 #include "shell/boot.h"
 #include "support/gl_test_support.h"
+#include "support/golden_image.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -197,27 +198,8 @@ TEST_F(RenderDeviceGlTest, RateLineMatchesTheGoldenPicture) {
         ASSERT_EQ(p.At(x, y)[1], 0) << x << "," << y;
       }
 
-  const std::string golden =
-      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/golden/rate_line.png";
-  const char* write = getenv("TOLVENA_WRITE_GOLDEN");
-  if (write && *write == '1') {
-    ASSERT_TRUE(stbi_write_png(golden.c_str(), w, h, 3, rgb.data(), w * 3));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-  int gw = 0, gh = 0, gc = 0;
-  uint8_t* expected = stbi_load(golden.c_str(), &gw, &gh, &gc, 3);
-  ASSERT_NE(expected, nullptr) << golden;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
-  int over = 0;
-  for (size_t i = 0; i < rgb.size(); i += 3) {
-    int d = 0;
-    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(rgb[i + c] - expected[i + c]));
-    if (d > 2) ++over;
-  }
-  stbi_image_free(expected);
-  // At most 0.5 % of the pixels beyond 2/255.
-  EXPECT_LE(over, w * h / 200);
+  if (golden::CompareWithGolden(golden::GoldenPath(__FILE__, "rate_line"), rgb, w, h))
+    GTEST_SKIP() << "wrote the golden picture";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "boot_fixtures.h"
 #include "platform/fp_control.h"
+#include "recompiler/recompiler.h"
 #include "shell/boot.h"
 #include "shell/dialogs.h"
 #include "shell/main_window.h"
@@ -238,3 +239,62 @@ TEST_F(MainWindowTest, MenuCommandsReachDispatch) {
 }
 
 }  // namespace
+
+// The framebuffer display is wired in the batched renderer's build.
+#ifndef TOLVENA_STRIP_RENDERER
+namespace {
+
+// The guest's pixel (x, y) of guest/pvr/fb_pattern.c's first picture,
+// RGB565 expanded.
+void FbPatternPixel(int x, int y, uint8_t out[3]) {
+  out[0] = static_cast<uint8_t>((x & 31) * 255 / 31);
+  out[1] = static_cast<uint8_t>((y & 63) * 255 / 63);
+  out[2] = static_cast<uint8_t>(((x >> 5) & 31) * 255 / 31);
+}
+
+// Its second picture (32 bits, 320 x 240), pixel (x, y).
+void FbPattern32Pixel(int x, int y, uint8_t out[3]) {
+  out[0] = static_cast<uint8_t>(x & 255);
+  out[1] = static_cast<uint8_t>(y);
+  out[2] = static_cast<uint8_t>((x ^ y) & 255);
+}
+
+}  // namespace
+
+// A guest that draws its 16-bit framebuffer with the CPU and turns the
+// display on has it in the picture area after Init, from the eighth frame
+// (the frame-rate line aside); its later 320 x 240 32-bit framebuffer is
+// shown stretched to the whole area.
+TEST_F(MainWindowTest, GuestFramebufferIsShownAfterInit) {
+  ASSERT_TRUE(
+      WriteFile("fb.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/fb_pattern.bin")));
+  SetCommandLine("-file fb.bin", nullptr);
+  DispatchCommand(E_CMD_INIT);
+  ASSERT_EQ(g_started, 1);
+  const int bar = MenuBarHeight();
+  auto black = [](int, int) { return kBlack; };
+  for (int frame = 0; frame < 7; ++frame) g_pRecompiler->Run();
+  TShot early = Draw("fb_pattern_early");
+  EXPECT_EQ(CountMismatches(early, 0, bar, kScreenWidth, 300, 0, black), 0)
+      << "shown before the eighth frame";
+  for (int frame = 0; frame < 3; ++frame) g_pRecompiler->Run();
+  TShot shot = Draw("fb_pattern");
+  uint8_t want[3];
+  auto pattern = [&](int x, int y) {
+    FbPatternPixel(x, y - bar, want);
+    return want;
+  };
+  // Everything but the frame-rate line's rows.
+  EXPECT_EQ(CountMismatches(shot, 0, bar, kScreenWidth, 396, 1, pattern), 0);
+  EXPECT_EQ(CountMismatches(shot, 0, bar + 420, kScreenWidth, 60, 1, pattern), 0);
+
+  for (int frame = 0; frame < 15; ++frame) g_pRecompiler->Run();
+  TShot shot32 = Draw("fb_pattern_32");
+  auto pattern32 = [&](int x, int y) {
+    FbPattern32Pixel(x / 2, (y - bar) / 2, want);
+    return want;
+  };
+  EXPECT_EQ(CountMismatches(shot32, 0, bar, kScreenWidth, 396, 0, pattern32), 0);
+  EXPECT_EQ(CountMismatches(shot32, 0, bar + 420, kScreenWidth, 60, 0, pattern32), 0);
+}
+#endif

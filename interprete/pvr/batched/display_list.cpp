@@ -72,9 +72,9 @@ void CStripAccumulator::Clear() {
   vertices.clear();
 }
 
-CStripAccumulator* CDisplayList::BeginPolygon(uint32_t texture,
+CStripAccumulator* CDisplayList::BeginPolygon(const TTextureRef& texture,
                                               const uint32_t header[kTaBlockWords]) {
-  TRenderKey key = {texture, header[0], header[1], header[2]};
+  TRenderKey key = {texture ? texture->Serial() : 0, header[0], header[1], header[2]};
   auto it = collectors.find(key);
   if (it == collectors.end()) {
     if (g_taRenderKeys >= kTaMaxRenderKeys) {
@@ -83,6 +83,7 @@ CStripAccumulator* CDisplayList::BeginPolygon(uint32_t texture,
       return nullptr;
     }
     it = collectors.emplace(key, TakeAccumulator()).first;
+    it->second->texture = texture;
     ++g_taRenderKeys;
   }
   CStripAccumulator* a = it->second;
@@ -113,6 +114,7 @@ void CDisplayList::EndFrame() {
     if (a->frame != g_renderFrameNumber) {
       a->count = 0;
       a->joinNext = 0;
+      a->texture.reset();
       pool_.push_back(a);
       it = collectors.erase(it);
       --g_taRenderKeys;

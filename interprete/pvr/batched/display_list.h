@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pvr/ta_parameters.h"
+#include "pvr/texture_cache.h"
 
 // Vertices all collectors of all lists hold together at most: far more than
 // the hardware's parameter memory can describe, so only a runaway stream
@@ -40,6 +41,9 @@ class CStripAccumulator {
   uint8_t joinNext = 0;   // the next vertex is appended twice
   uint32_t frame = 0;     // g_renderFrameNumber of the last header using it
   std::vector<TScreenVertex> vertices;
+  // The key's texture, held while the collector has the key: a purge of
+  // the cache cannot free it under a render.
+  TTextureRef texture;
 
   // Maps `v` in place to what the device draws (pixel centres, reciprocal
   // w, depth in [0.01, 0.99]) and appends it, twice after an EndStrip so
@@ -58,9 +62,11 @@ class CDisplayList {
   std::map<TRenderKey, CStripAccumulator*> collectors;
   CStripAccumulator* current = nullptr;
 
-  // The collector of the header's key, made current; null when the key
-  // budget is spent.
-  CStripAccumulator* BeginPolygon(uint32_t texture, const uint32_t header[kTaBlockWords]);
+  // The collector of the header's key (the texture's serial, 0 without
+  // one, and header words 0-2), made current; null when the key budget is
+  // spent.
+  CStripAccumulator* BeginPolygon(const TTextureRef& texture,
+                                  const uint32_t header[kTaBlockWords]);
   // A free collector from the pool, or a new one.
   CStripAccumulator* TakeAccumulator();
   // After a render: keys unused in the frame just drawn go back to the

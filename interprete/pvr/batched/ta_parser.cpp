@@ -2,6 +2,9 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "pvr/batched/render_frame.h"
+#include "platform/fp_control.h"
+#include "pvr/texture_cache.h"
 #include "pvr/vertex_handlers.h"
 #include "sh4/sh4.h"
 
@@ -58,8 +61,8 @@ void EndOfList() {
   if (ExpectedLists() == g_taListsEnded) {
     g_taRenderFlags |= E_TA_LISTS_COMPLETE;
     g_taListsEnded = 0;
-    // A render that STARTRENDER left waiting (E_TA_RENDER_WAITING) starts
-    // here once frame rendering exists; until then nothing sets that bit.
+    // A render that STARTRENDER left waiting starts now.
+    if (g_taRenderFlags & E_TA_RENDER_WAITING) RenderFrame();
   }
   g_taListType = -1;
 }
@@ -84,9 +87,11 @@ void Header(const uint32_t* block, bool sprite) {
     g_taCurrentAccumulator = nullptr;
     return;
   }
-  // Textures come with the texture cache; until then every header draws
-  // untextured (serial 0).
-  const uint32_t texture = 0;
+  TTextureRef texture;
+  if (PcwTextured(pcw)) {
+    CHostFpScope fp;
+    texture = g_textureCache.TaPolygonTexture(block);
+  }
   g_taCurrentAccumulator = g_displayLists[g_taListType].BeginPolygon(texture, block);
 }
 

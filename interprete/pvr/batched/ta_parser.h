@@ -22,7 +22,9 @@ void TaListCont();
 void TaSoftReset();
 
 // Takes the list-set controls among the system-bus registers: SOFTRESET
-// (0x5F8008, bit 0), TA_LIST_INIT (0x5F8144, bit 31) and TA_LIST_CONT
-// (0x5F8160), with the pointer registers and the input's reset
-// (TaRegisterInputRegisters).  Called when the machine is built.
+// (0x5F8008, bit 0), STARTRENDER (0x5F8014, non-zero), TA_LIST_INIT
+// (0x5F8144, bit 31) and TA_LIST_CONT (0x5F8160), with the pointer
+// registers and the input's reset (TaRegisterInputRegisters); every later
+// reset of the register block resets the renderer.  Called when the
+// machine is built.
 void TaRegisterRegisters();

@@ -1,18 +1,24 @@
 // The list-set controls among the system-bus registers.  Their reads stay
 // with the register block (TA_LIST_INIT reads 0).
 #include "memory/hw_registers.h"
+#include "pvr/batched/render_frame.h"
 #include "pvr/batched/ta_parser.h"
 #include "pvr/ta_input_state.h"
 
 namespace {
 
 constexpr uint32_t kSoftReset = 0x5F8008;
+constexpr uint32_t kStartRender = 0x5F8014;
 constexpr uint32_t kTaListInit = 0x5F8144;
 constexpr uint32_t kTaListCont = 0x5F8160;
 
 // Bit 0 resets the tile accelerator; the other bits reset other units.
 void WriteSoftReset(uint32_t, uint32_t value, uint32_t) {
   if (value & 1) TaSoftReset();
+}
+
+void WriteStartRender(uint32_t, uint32_t value, uint32_t) {
+  if (value) TaStartRender();
 }
 
 void WriteListInit(uint32_t, uint32_t value, uint32_t) {
@@ -23,6 +29,8 @@ void WriteListCont(uint32_t, uint32_t, uint32_t) { TaListCont(); }
 
 const HWRegisters::TDeviceCallbacks kSoftResetRegister = {
     nullptr, nullptr, nullptr, nullptr, nullptr, WriteSoftReset};
+const HWRegisters::TDeviceCallbacks kStartRenderRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, WriteStartRender};
 const HWRegisters::TDeviceCallbacks kListInitRegister = {
     nullptr, nullptr, nullptr, nullptr, nullptr, WriteListInit};
 const HWRegisters::TDeviceCallbacks kListContRegister = {
@@ -33,6 +41,8 @@ const HWRegisters::TDeviceCallbacks kListContRegister = {
 void TaRegisterRegisters() {
   TaRegisterInputRegisters();
   HWRegisters::RegisterDevice(kSoftReset, kSoftReset, &kSoftResetRegister);
+  HWRegisters::RegisterDevice(kStartRender, kStartRender, &kStartRenderRegister);
+  HWRegisters::AddResetHook(ResetRenderer);
   HWRegisters::RegisterDevice(kTaListInit, kTaListInit, &kListInitRegister);
   HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
 }
