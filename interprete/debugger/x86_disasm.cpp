@@ -56,7 +56,9 @@ bool CX86Disasm::FetchModRM() {
   uint32_t byte;
   if (!Fetch8(&byte)) return false;
   modrm_ = static_cast<uint8_t>(byte);
-  mod_ = modrm_ >> 6;
+  // The control, debug and test register moves take a register whatever the
+  // mod field says.
+  mod_ = registerOnly_ ? 3 : modrm_ >> 6;
   reg_ = (modrm_ >> 3) & 7;
   rm_ = modrm_ & 7;
   hasSib_ = false;
@@ -324,6 +326,7 @@ uint32_t CX86Disasm::Disassemble(uint8_t size32, uint32_t address, const uint8_t
     opcode = 0x100 + byte;
     entry = &table[opcode];
   }
+  registerOnly_ = opcode >= 0x120 && opcode <= 0x126;
   if (entry->modrm && !FetchModRM()) return 0;
   while (entry->kind != E_X86Final) {
     switch (entry->kind) {

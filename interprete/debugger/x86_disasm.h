@@ -105,6 +105,7 @@ class CX86Disasm {
   uint8_t modrm_ = 0, mod_ = 0, reg_ = 0, rm_ = 0;
   uint8_t sib_ = 0, scale_ = 0, index_ = 0, base_ = 0;
   bool hasSib_ = false;
+  bool registerOnly_ = false;
   uint32_t displacement_ = 0;
   uint32_t addressCounter_ = 0;
   uint32_t prefixCount_ = 0;
