@@ -3,9 +3,12 @@
 // never stalls).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,7 +60,8 @@ TEST(X86Disasm, LinesAtAddress0x1000) {
       {{0xD1, 0xE0}, "shl eax, 1", 2},
       {{0x8D, 0xC0}, "lea eax, (bad)", 2},
       {{0xFF, 0x18}, "callw *** Ep unfinished ***", 2},
-      // The telling rows.
+      // Rows whose texts are fixed: prefix names, the old mnemonics, the
+      // opcodes printed "(invalid)".
       {{0x82, 0xC0, 0x01}, "(invalid) ", 1},
       {{0x62, 0x00}, "bound eax, *** Ea unfinished ***", 2},
       {{0xDB, 0xE0}, "feni   (287 only) ", 2},
@@ -163,6 +167,41 @@ TEST(X86Disasm, ListingNeverStalls) {
       "00000005: B8               (invalid) \n"
       "00000006: 78 56            js 0x5e\n",
       Listing({0xF2, 0xF3, 0x0F, 0x10, 0xC0, 0xB8, 0x78, 0x56}));
+}
+
+// Random bytes: every length stays within what was given and 15, the text
+// within its buffer, and a listing of them covers every byte once.
+TEST(X86Disasm, RandomBytesStayInBounds) {
+  std::mt19937 random(28);
+  std::vector<uint8_t> code(1 << 16);
+  for (uint8_t& b : code) b = static_cast<uint8_t>(random());
+  CX86Disasm d;
+  for (uint32_t at = 0; at + 16 < code.size(); ++at) {
+    char text[48];
+    const uint32_t available = 1 + at % 15;
+    const uint32_t n = d.Disassemble(1, at, code.data() + at, text, sizeof text, available);
+    ASSERT_LE(n, available) << at;
+    if (n) {
+      ASSERT_LT(strlen(text), sizeof text);
+    }
+  }
+  const std::string listing = Listing(code);
+  uint32_t covered = 0, lines = 0;
+  for (size_t pos = 0; pos < listing.size(); pos = listing.find('\n', pos) + 1) {
+    ASSERT_EQ(covered, static_cast<uint32_t>(strtoul(listing.c_str() + pos, nullptr, 16)));
+    // The bytes: "XX " groups after "%08x: ".
+    uint32_t n = 0;
+    for (size_t i = pos + 10; i + 2 < listing.size() && listing[i + 2] == ' ' &&
+                              isxdigit(static_cast<unsigned char>(listing[i])) &&
+                              isxdigit(static_cast<unsigned char>(listing[i + 1]));
+         i += 3)
+      ++n;
+    ASSERT_GE(n, 1u);
+    covered += n;
+    ++lines;
+  }
+  EXPECT_EQ(code.size(), covered);
+  EXPECT_GT(lines, 10000u);
 }
 
 }  // namespace
