@@ -4,6 +4,9 @@
 // the tone's 441 Hz and its level, and the right side is silent.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +28,17 @@ TEST(ProgramSound, ToneOnTheDiskDriver) {
   ASSERT_TRUE(WriteFile("tone.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/sound_tone.bin")));
   const std::string audio = dir.path() + "/device.raw";
   CRun run({"-file", "tone.bin"}, {{"TOLVENA_AUTOINIT", "1"},
-                                   {"TOLVENA_QUIT_AFTER", "300"},
                                    {"SDL_AUDIODRIVER", "disk"},
                                    {"SDL_DISKAUDIOFILE", audio},
                                    {"SDL_DISKAUDIODELAY", "10"}});
   ASSERT_TRUE(run.started());
+  // The device plays in real time whatever the emulation's speed: the run
+  // lasts until it has played a second, then ends as SIGTERM ends it.
+  for (int waited = 0; waited < 600; ++waited) {
+    if (ReadFile(audio).size() >= 100 * kBufferBytes) break;
+    usleep(50000);
+  }
+  run.Signal(SIGTERM);
   ASSERT_EQ(run.Wait(), 0) << run.err();
 
   const TBytes played = ReadFile(audio);
