@@ -44,3 +44,8 @@ guest_program(maple_poll maple/maple_poll.c)
 # and G2 DMA into sound RAM, against the same pattern copied with plain
 # stores under qemu-sh4.
 guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
+# The sound processor end to end: uploads the ARM7 program arm7_timer_fiq,
+# releases it, and after a number of frames reports the FIQs it counted and
+# its checksum of a block of sound RAM (emulator only; both engines).
+guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.S
+              EMBED arm7_timer_fiq)
