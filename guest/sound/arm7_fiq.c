@@ -3,7 +3,8 @@
  * Writes the block that the sound program checksums and clears its results
  * (arm7_fiq_layout.h), copies the sound program (arm7_timer_fiq) to the
  * start of sound RAM, waits for a frame to begin (the real-time clock's
- * seconds step once a frame), writes 1 and then 0 to the ARM7 control
+ * seconds step once a frame), disables the ARM7's timer interrupts (the
+ * sound program enables them), writes 1 and then 0 to the ARM7 control
  * register, lets FIQ_TEST_FRAMES frames pass, holds the ARM7 again and
  * reports: the frames, timer A's count, then the sound program's results
  * (the FIQs counted, the checksum, the passes and the passes that
@@ -15,6 +16,7 @@
 #define WAVE_RAM 0xA0800000u
 #define ARM_CONTROL REG32(0xA0702C00u)
 #define TIMER_A REG32(0xA0702890u)
+#define SCIEB REG32(0xA070289Cu)
 #define RTC_SECONDS_LOW REG32(0xA0710004u)
 
 void copy_dwords(volatile u32* dst, const u32* src, int count);
@@ -42,6 +44,10 @@ int main(void) {
   while (RTC_SECONDS_LOW == start) {
   }
   start = RTC_SECONDS_LOW;
+  /* No timer may raise the FIQ before the sound program has restarted
+   * timer A: one raised between the release and its first instruction
+   * would wait and be taken as soon as it unmasks FIQs. */
+  SCIEB = 0;
   ARM_CONTROL = 1;
   ARM_CONTROL = 0;
   while (((RTC_SECONDS_LOW - start) & 0xFFFF) < FIQ_TEST_FRAMES) {
