@@ -50,3 +50,8 @@ guest_program(fb_pattern pvr/fb_pattern.c)
 # The end-of-render interrupt: STARTRENDER written once, the interrupts
 # counted (emulator only; the test feeds the lists).
 guest_program(start_render pvr/start_render.S)
+# The sound processor end to end: uploads the ARM7 program arm7_timer_fiq,
+# releases it, and after a number of frames reports the FIQs it counted and
+# its checksum of a block of sound RAM (emulator only; both engines).
+guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.S
+              EMBED arm7_timer_fiq)

@@ -10,6 +10,14 @@
 #include "memory/memory_map.h"
 #include "recompiler/recompiler_machine.h"
 
+// How long each engine may run, and whether the interpreter's slices give
+// the ARM7 its share (the recompiler's tick always does).
+struct TBothEnginesLimits {
+  uint32_t interpreterSlices = 2000;
+  uint32_t recompilerFrames = 50;
+  bool runArm7 = false;
+};
+
 // Loads <name>.bin on a fresh interpreter machine, calls `prepare`, runs to
 // the final trapa of guest/start.S and keeps the report; calls
 // `afterInterpreter` while that machine still lives.  Then the same on the
@@ -18,7 +26,8 @@
 inline void RunGuestOnBothEngines(const char* name, const std::function<void()>& prepare,
                                   std::vector<uint32_t>* interpreted,
                                   std::vector<uint32_t>* recompiled,
-                                  const std::function<void()>& afterInterpreter = nullptr) {
+                                  const std::function<void()>& afterInterpreter = nullptr,
+                                  const TBothEnginesLimits& limits = TBothEnginesLimits()) {
   constexpr uint16_t kFinalTrapa = 0xC300;
   constexpr uint16_t kSleep = 0x001B;
   uint32_t endPc;
@@ -26,7 +35,8 @@ inline void RunGuestOnBothEngines(const char* name, const std::function<void()>&
     CGuestMachine machine;
     machine.LoadProgram(name);
     prepare();
-    ASSERT_EQ(machine.RunUntilStop(2000), E_STOP_TRAP);
+    machine.runArm7 = limits.runArm7;
+    ASSERT_EQ(machine.RunUntilStop(limits.interpreterSlices), E_STOP_TRAP);
     endPc = machine.cpu->pc;
     uint16_t before;
     memcpy(&before, RamPointer(endPc - 2), 2);
@@ -40,7 +50,7 @@ inline void RunGuestOnBothEngines(const char* name, const std::function<void()>&
     prepare();
     memcpy(RamPointer(endPc), &kSleep, 2);
     CSh4* cpu = machine.cpu;
-    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, 50);
+    machine.RunFramesUntil([cpu] { return cpu->sleeping != 0; }, limits.recompilerFrames);
     ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
     *recompiled = machine.ReadReport();
   }

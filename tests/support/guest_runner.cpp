@@ -16,6 +16,7 @@
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "sound/arm7.h"
 
 #ifndef TOLVENA_GUEST_DIR
 #define TOLVENA_GUEST_DIR "guest"
@@ -129,6 +130,7 @@ uint32_t CGuestMachine::RunUntilStop(uint32_t maxSlices, TGuestRunStats* stats) 
   auto start = std::chrono::steady_clock::now();
   while (code == 0 && slices < maxSlices) {
     code = cpu->RunSlice();
+    if (runArm7 && g_arm7 && g_arm7->running) g_arm7->Run(kArm7CyclesPerTick);
     ++slices;
   }
   auto end = std::chrono::steady_clock::now();

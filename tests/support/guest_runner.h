@@ -76,6 +76,10 @@ class CGuestMachine {
   CGuestMachine& operator=(const CGuestMachine&) = delete;
 
   CSh4* cpu;
+  // When set, RunUntilStop gives the ARM7 (g_arm7) its 125 cycles after each
+  // slice while the sound chip lets it run, as the debugger's fast run does:
+  // the interpreter's slice itself leaves the sound processor alone.
+  bool runArm7 = false;
 
   // <name>.bin copied to kGuestLoadAddress, pc set there.
   void LoadProgram(const char* name);

@@ -1,0 +1,116 @@
+// The sound processor end to end: the SH-4 program "arm7_fiq" uploads the
+// sound program "arm7_timer_fiq" into sound RAM and releases the ARM7, which
+// counts timer A's FIQs while Thumb code checksums a block the SH-4 wrote;
+// after 30 frames the SH-4 reports what it reads back.  Run on the
+// interpreter (the ARM7 given its 125 cycles after each slice) and on the
+// recompiler (its time-slice tick), with the mixer on a capturing output at
+// rate 1.0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "../../guest/sound/arm7_fiq_layout.h"
+#include "memory/memory_map.h"
+#include "recompiler/both_engines.h"
+#include "sound/aica.h"
+#include "sound/arm7.h"
+#include "sound/sound_mixer.h"
+#include "sound_test_support.h"
+
+namespace {
+
+CSoundOut* MakeCapture() { return new CCaptureOut(true); }
+
+// The block as the SH-4 program generates it.
+std::vector<uint32_t> ExpectedBlock() {
+  std::vector<uint32_t> words(FIQ_TEST_BLOCK_WORDS);
+  uint32_t x = FIQ_TEST_SEED;
+  for (uint32_t& w : words) w = x = x * 1664525u + 1013904223u;
+  return words;
+}
+
+// The sound program's checksum, written again on the host: a rotated word
+// sum with a little-endian halfword and a byte picked across the block.
+uint32_t HostChecksum(const std::vector<uint32_t>& words) {
+  const uint32_t n = static_cast<uint32_t>(words.size());
+  std::vector<uint8_t> bytes(4 * n);
+  for (uint32_t i = 0; i < n; ++i)
+    for (int b = 0; b < 4; ++b) bytes[4 * i + b] = uint8_t(words[i] >> (8 * b));
+  uint32_t s = 0x12345678u;
+  for (uint32_t i = 0; i < n; ++i) {
+    s = ((s << 5) | (s >> 27)) ^ words[i];
+    const uint32_t h = (i * 7) & (2 * n - 1);
+    s += bytes[2 * h] | uint32_t(bytes[2 * h + 1]) << 8;
+    s += uint32_t(bytes[(i * 13) & (4 * n - 1)]) << (i & 15);
+  }
+  return s;
+}
+
+std::vector<uint32_t> WaveRamBlock() {
+  std::vector<uint32_t> words(FIQ_TEST_BLOCK_WORDS);
+  memcpy(words.data(), g_waveRam + FIQ_TEST_BLOCK, 4 * words.size());
+  return words;
+}
+
+TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
+  CArm7 arm7;
+  CArm7* const savedArm7 = g_arm7;
+  g_arm7 = &arm7;
+  auto prepare = [&arm7] {
+    ASSERT_EQ(arm7.Init(), 0);
+    AICA::SetOutputFactory(MakeCapture, 0);
+    // Init, not only Reset: it also puts the chip's registers behind the
+    // ARM7's bus.
+    AICA::Init();
+  };
+  std::vector<uint32_t> interpretedBlock;
+  std::vector<uint32_t> interpreted, recompiled;
+  TBothEnginesLimits limits;
+  limits.interpreterSlices = (FIQ_TEST_FRAMES + 3) * 900;
+  limits.recompilerFrames = FIQ_TEST_FRAMES + 3;
+  limits.runArm7 = true;
+  RunGuestOnBothEngines(
+      "arm7_fiq", prepare, &interpreted, &recompiled,
+      [&interpretedBlock] { interpretedBlock = WaveRamBlock(); }, limits);
+  const std::vector<uint32_t> recompiledBlock = WaveRamBlock();
+  g_soundMixer.Stop();
+  AICA::SetOutputFactory(nullptr, 1);
+  g_arm7 = savedArm7;
+
+  const std::vector<uint32_t> block = ExpectedBlock();
+  EXPECT_EQ(interpretedBlock, block);
+  EXPECT_EQ(recompiledBlock, block);
+  const uint32_t checksum = HostChecksum(block);
+  // Timer A steps once a sample (no prescaler) and overflows every 256:
+  // 396.9 samples a frame (44,100 per 200,000,000 cycles, 1,800,000 cycles
+  // a frame).  The ARM7 restarts it at 0 in the slice after its release,
+  // one or two slices into a frame, and the SH-4 reads it one or two slices
+  // into the frame FIQ_TEST_FRAMES later: the overflows and the count make
+  // those frames' samples within two (a slice is 0.44 samples, and each
+  // accumulator holds less than one).
+  const double samples = FIQ_TEST_FRAMES * 1800000.0 * 44100.0 / 200000000.0;
+  struct {
+    const char* engine;
+    const std::vector<uint32_t>& report;
+  } const runs[] = {{"interpreter", interpreted}, {"recompiler", recompiled}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.engine);
+    ASSERT_EQ(run.report.size(), 2u + FIQ_RESULT_WORDS);
+    const uint32_t* results = &run.report[2];
+    EXPECT_EQ(run.report[0], uint32_t(FIQ_TEST_FRAMES));
+    const uint32_t fiqs = results[FIQ_RESULT_FIQS];
+    EXPECT_LE(std::fabs(fiqs - samples / 256), 1.0) << fiqs << " FIQs";
+    EXPECT_LE(std::fabs(256.0 * fiqs + run.report[1] - samples), 2.0)
+        << fiqs << " FIQs, count " << run.report[1];
+    EXPECT_EQ(results[FIQ_RESULT_CHECKSUM], checksum);
+    // A pass takes over a frame's 112,500 ARM7 cycles, so nearly every FIQ
+    // lands in the checksum's Thumb code, which keeps sums in r8-r11; the
+    // handler works in the FIQ mode's own r8-r11 and no sum came out wrong.
+    EXPECT_GE(results[FIQ_RESULT_PASSES], 10u);
+    EXPECT_EQ(results[FIQ_RESULT_MISMATCHES], 0u);
+  }
+}
+
+}  // namespace
