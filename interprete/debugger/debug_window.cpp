@@ -76,7 +76,8 @@ void CDebugWindow::DrawCell(int column, int row, const char* text, uint32_t colo
   cells_.push_back(TDebugCell{column, row, text, colour_, highlight});
 }
 
-void CDebugWindow::KeyDown(int key) {
+void CDebugWindow::KeyDown(int key, bool ctrl) {
+  ctrlHeld_ = ctrl;
   const int page = VisibleLines();
   switch (key) {
     case E_DEBUG_KEY_PAGE_UP: ScrollBy(-page); break;

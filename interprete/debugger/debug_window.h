@@ -72,9 +72,9 @@ class CDebugWindow {
   void DrawCell(int column, int row, const char* text, uint32_t colour, uint32_t highlight);
   void RunTick() { Tick(); }
 
-  // A key pressed in the window: the page and line keys scroll, the others
-  // go to OnKey.
-  void KeyDown(int key);
+  // A key pressed in the window, with or without Ctrl held: the page and
+  // line keys scroll, the others go to OnKey.
+  void KeyDown(int key, bool ctrl = false);
   // The client area's size and the font, as the host measures them.
   void Resize(int clientWidth, int clientHeight);
   void SetFont(int averageWidth, int lineHeight, bool pitchBit);
@@ -109,6 +109,8 @@ class CDebugWindow {
  protected:
   void SetTitle(const std::string& title) { title_ = title; }
   void Invalidate() { invalidated_ = true; }
+  // Whether Ctrl was held with the key that OnKey is handling.
+  bool ctrlHeld() const { return ctrlHeld_; }
 
  private:
   uint8_t created_ = 0;
@@ -116,6 +118,7 @@ class CDebugWindow {
   bool painting_ = false;
   bool invalidated_ = true;
   bool focusRequested_ = false;
+  bool ctrlHeld_ = false;
   std::string caption_, title_;
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   // A 7 x 16 font until the host measures its own: the sizes are never 0.
