@@ -97,6 +97,7 @@ class CDebugWindow {
   bool invalidated() const { return invalidated_; }
   // True once after Focus.
   bool TakeFocusRequest();
+  bool focusRequested() const { return focusRequested_; }
   // Closing by the host hides the window; Show brings it back.
   void Hide() { visible_ = false; }
 

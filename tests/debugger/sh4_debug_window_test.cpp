@@ -13,27 +13,13 @@
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 #include "support/guest_runner.h"
+#include "support/sh4_debugger_fixture.h"
 
 namespace {
 
 constexpr uint32_t kBase = kGuestLoadAddress;  // 0x8C010000
 
-// Hand-assembled (checked with sh4-linux-gnu-objdump):
-const std::vector<uint16_t> kProgram = {
-    0xE105,  // 00 mov #5,R1
-    0xE200,  // 02 mov #0,R2
-    0xB006,  // 04 bsr 14
-    0x7201,  // 06   add #1,R2       (delay slot)
-    0x4110,  // 08 loop: dt R1
-    0x8BFD,  // 0A bf loop
-    0xFFFD,  // 0C undecodable
-    0xC320,  // 0E trapa #32
-    0x0009,  // 10 nop
-    0x0009,  // 12 nop
-    0x7310,  // 14 sub: add #16,R3
-    0x000B,  // 16 rts
-    0x7301,  // 18   add #1,R3       (delay slot)
-};
+const std::vector<uint16_t>& kProgram = kSh4DebuggerFixture;
 
 class Sh4DebuggerTest : public ::testing::Test {
  protected:
