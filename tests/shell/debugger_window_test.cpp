@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "debugger/debug_window.h"
 #include "debugger/sh4_debug_window.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -135,6 +136,47 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   uint16_t word;
   memcpy(&word, RamPointer(kBase + 8), 2);
   EXPECT_EQ(word, 0x4110);
+}
+
+// The command box that the test watches: whether it ran and what it gave.
+TEditTextHost g_realBox = nullptr;
+int g_boxRuns = 0;
+bool g_boxResult = true;
+bool WatchedBox(std::string* text, const char* caption, int x, int y, int width, int height) {
+  ++g_boxRuns;
+  g_boxResult = g_realBox(text, caption, x, y, width, height);
+  return g_boxResult;
+}
+
+TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLoop) {
+  OpenSh4Debugger();
+  ASSERT_TRUE(Sh4DebuggerOpen());
+  const Uint32 window = DebuggerWindowId();
+  g_realBox = g_editTextHost;
+  ASSERT_NE(g_realBox, nullptr);
+  g_editTextHost = WatchedBox;
+  g_boxRuns = 0;
+
+  TScript script;
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  script.events.push_back(quit);
+  const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
+  ASSERT_NE(timer, 0);
+  const Uint32 start = SDL_GetTicks();
+  while (g_running && SDL_GetTicks() - start < 20000) {
+    PumpMessages();
+    RunSh4DebuggerTurn();
+    SDL_Delay(5);
+  }
+  SDL_RemoveTimer(timer);
+  EXPECT_EQ(g_boxRuns, 1);
+  EXPECT_FALSE(g_boxResult);  // a cancel, and no command
+  EXPECT_EQ(g_running, 0);     // the main loop ends, with its saves
+  EXPECT_EQ(machine_->cpu->pc, kBase);
 }
 
 }  // namespace
