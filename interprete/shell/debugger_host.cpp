@@ -9,6 +9,7 @@
 #include "platform/debug_view.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
+#include "shell/main_window.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ void RunSh4DebuggerTurn() {
   SetMxcsr(kMxcsrRoundNearest);
   SetX87Control(kHostX87Control);
   DrawDebugView();
+  // Nothing runs until a key: the turn waits for events, as the main loop
+  // does before Init.
+  if (g_sh4Debugger->mode() == E_SH4_DEBUG_STEP || g_sh4Debugger->mode() == E_SH4_DEBUG_BACK_TRACE)
+    WaitForEvents();
 }
 
 void CloseSh4Debugger() {
