@@ -24,6 +24,7 @@
 #include "shell/boot.h"
 #include "shell/config_file.h"
 #include "shell/controls_dialog.h"
+#include "shell/debugger_host.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
 #include "sound/sound_mixer.h"
@@ -116,6 +117,7 @@ void Teardown() {
   g_messageBoxPresenter = nullptr;
   g_soundMixer.Stop();
   DestroyRenderDevice();
+  CloseSh4Debugger();
   delete g_sh4;
   g_sh4 = nullptr;
   DestroyMainWindow();
@@ -162,6 +164,9 @@ int WinMain(const char* arg1, const char* arg2) {
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
   const long quitAfter = SwitchNumber("TOLVENA_QUIT_AFTER");
+  // TOLVENA_DEBUGGER=1: Init opens the SH-4 debugger.
+  const bool debugger = SwitchOn("TOLVENA_DEBUGGER");
+  bool debuggerOpened = false;
 
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
@@ -171,10 +176,20 @@ int WinMain(const char* arg1, const char* arg2) {
     if (!g_running) break;
     // One emulated frame per turn once the machine runs; until the boot has
     // built the recompiler a turn only waits for events.
-    if (g_started && g_pRecompiler)
+    if (g_started && debugger && !debuggerOpened) {
+      debuggerOpened = true;
+      OpenSh4Debugger();
+    }
+    if (g_started && Sh4DebuggerOpen()) {
+      // The debugger runs the processor: no frames meanwhile.
+      g_inEmulationSlice = true;
+      RunSh4DebuggerTurn();
+      g_inEmulationSlice = false;
+    } else if (g_started && g_pRecompiler) {
       RunEmulationSlice();
-    else
+    } else {
       WaitForEvents();
+    }
   }
 
   // Flash and memory card only for a booted machine; the configuration byte

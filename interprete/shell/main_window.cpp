@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "platform/cpu_features.h"
+#include "platform/debug_view.h"
 #include "platform/fp_control.h"
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
@@ -102,6 +103,8 @@ bool IsCloseRequest(const SDL_Event& e) {
 bool ReadEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // The debugger's window has its own ImGui and its own keys.
+    if (DebugViewTakesEvent(e)) continue;
     if (g_window.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
     HandleInputEvent(e);
     if (IsCloseRequest(e)) return false;

@@ -17,6 +17,7 @@
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_opdesc.h"
+#include "support/sh4_objdump.h"
 
 namespace {
 
@@ -204,82 +205,7 @@ const TDecodeDifference kDecodeDifferences[] = {
     {0xF0FF, 0x4036, "ldc.l"},  // ldc.l @Rm+,SGR
 };
 
-CSh4* Cpu() {
-  static CSh4* cpu = [] {
-    CSh4* c = new CSh4();
-    c->Init();
-    return c;
-  }();
-  return cpu;
-}
-
-bool ToolAvailable(const char* tool) {
-  std::string cmd = std::string(tool) + " --version >/dev/null 2>&1";
-  return system(cmd.c_str()) == 0;
-}
-
-// Disassembles every opcode with binutils; the text of each halfword, indexed
-// by opcode, with its trailing comment (the loaded word of a PC-relative load)
-// and blanks removed.
-bool DisassembleAllOpcodes(std::vector<std::string>* texts, std::string* error) {
-  std::string dirTemplate = testing::TempDir() + "sh4_decode_XXXXXX";
-  std::vector<char> dir(dirTemplate.begin(), dirTemplate.end());
-  dir.push_back('\0');
-  if (!mkdtemp(dir.data())) {
-    *error = "mkdtemp failed";
-    return false;
-  }
-  std::string path = std::string(dir.data()) + "/all_opcodes.bin";
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) {
-    *error = "cannot create " + path;
-    rmdir(dir.data());
-    return false;
-  }
-  for (uint32_t op = 0; op < 0x10000; ++op) {
-    uint8_t bytes[2] = {static_cast<uint8_t>(op), static_cast<uint8_t>(op >> 8)};
-    fwrite(bytes, 1, 2, f);
-  }
-  fclose(f);
-
-  std::string cmd = "sh4-linux-gnu-objdump -D -b binary -m sh4 -EL '" + path + "' 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  texts->assign(0x10000, std::string());
-  std::vector<bool> seen(0x10000, false);
-  int lines = 0;
-  if (pipe) {
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-      // "   1c898:\t4c e4       \tmov\t#76,r4"
-      char* colon = strchr(line, ':');
-      if (!colon || colon[1] != '\t') continue;
-      char* end;
-      unsigned long address = strtoul(line, &end, 16);
-      if (end != colon || address >= 0x20000 || (address & 1)) continue;
-      char* text = strchr(colon + 2, '\t');
-      if (!text) continue;
-      unsigned lo, hi;
-      if (sscanf(colon + 2, "%2x %2x", &lo, &hi) != 2) continue;
-      uint32_t op = static_cast<uint32_t>(address / 2);
-      if ((lo | hi << 8) != op) continue;
-      std::string t(text + 1);
-      size_t bang = t.find("\t!");
-      if (bang != std::string::npos) t.erase(bang);
-      while (!t.empty() && isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
-      (*texts)[op] = t;
-      if (!seen[op]) ++lines;
-      seen[op] = true;
-    }
-    pclose(pipe);
-  }
-  unlink(path.c_str());
-  rmdir(dir.data());
-  if (lines != 0x10000) {
-    *error = "objdump listed " + std::to_string(lines) + " of 65536 halfwords";
-    return false;
-  }
-  return true;
-}
+CSh4* Cpu() { return DecodeCpu(); }
 
 // ---------------------------------------------------------------------------
 
@@ -287,7 +213,7 @@ TEST(Sh4DecodeTable, AgreesWithBinutilsOnEveryOpcode) {
   if (!ToolAvailable("sh4-linux-gnu-objdump")) GTEST_SKIP() << "sh4-linux-gnu-objdump not installed";
   std::vector<std::string> texts;
   std::string error;
-  ASSERT_TRUE(DisassembleAllOpcodes(&texts, &error)) << error;
+  ASSERT_TRUE(DisassembleAllOpcodes(0, &texts, &error)) << error;
 
   CSh4* cpu = Cpu();
   int decodable = 0, undecodable = 0, mismatches = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/sh4_disasm.h"
 #include "support/guest_runner.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -462,6 +463,28 @@ TEST_F(TraceTest, WritesPcOpcodeAndRegistersPerInstruction) {
   std::string regs1 = "R0:0 R1:0 R2:deadbeef R3:0 R4:0 R5:0 R6:0 R7:0 R8:0 R9:0 R10:0 R11:0 R12:0 R13:0 R14:0 R15:8c00f400 \n";
   std::string regs2 = "R0:0 R1:5 R2:deadbeef R3:0 R4:0 R5:0 R6:0 R7:0 R8:0 R9:0 R10:0 R11:0 R12:0 R13:0 R14:0 R15:8c00f400 \n";
   EXPECT_EQ(text.str(), "8C010000 E105\n" + regs1 + "8C010002 7101\n" + regs2);
+}
+
+TEST_F(TraceTest, WritesTheInstructionTextWhileADisassemblerIsLive) {
+  Code(kBase, {MovImm(1, 5), AddImm(1, -1), kNop});
+  {
+    CSh4Disasm disasm;
+    disasm.Init(cpu_);
+    g_sh4TraceOn = 1;
+    cpu_->DebugStep();
+    cpu_->DebugStep();
+  }
+  cpu_->DebugStep();  // the disassembler is gone: the opcode in hexadecimal
+  g_sh4TraceOn = 0;
+  CloseTrace();
+
+  std::ifstream in(dir_ + "/debug.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "8C010000 mov #5,R1");
+  EXPECT_EQ(lines[2], "8C010002 add #-1,R1");
+  EXPECT_EQ(lines[4], "8C010004 0009");
 }
 
 TEST_F(TraceTest, ReplacesAnOldTraceOncePerRun) {

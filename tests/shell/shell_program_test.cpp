@@ -109,6 +109,22 @@ TEST_F(ProgramRunTest, DemoLeavesItsResultsInTheSavedFlash) {
   EXPECT_EQ(TBytes(flash.begin(), flash.begin() + 8), expected);
 }
 
+// With the debugger open the main loop runs no frames: the processor waits
+// in step mode, the demo computes nothing, and the exit still saves.
+TEST_F(ProgramRunTest, TheDebuggerHoldsTheProcessorAndTheExitStillSaves) {
+  ASSERT_TRUE(WriteFile("demo.bin", ReadFile(kDemoPath)));
+  CRun run({"-file", "demo.bin"},
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}, {"TOLVENA_DEBUGGER", "1"}});
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  const TBytes flash = ReadFile("dc_flash.bin");
+  ASSERT_EQ(flash.size(), 0x20000u);
+  const TBytes computed = {0x20, 0xB5, 0x00, 0x00, 0x0D, 0xF0, 0x0D, 0x60};
+  EXPECT_NE(TBytes(flash.begin(), flash.begin() + 8), computed);
+  // No trace unless it is asked for.
+  EXPECT_THAT(Files(), ElementsAre("dc_flash.bin", "demo.bin", "tolvena.cfg", "vms.bin"));
+}
+
 // A value taken from the second argument is taken whole, blanks included.
 TEST_F(ProgramRunTest, SecondArgumentIsTakenWhole) {
   ASSERT_TRUE(WriteFile("my game.bin", Pattern(16, 1)));

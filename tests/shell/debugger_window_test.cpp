@@ -1,0 +1,182 @@
+// The SH-4 debugger in its real window beside the main window (SDL's
+// offscreen driver, or an X server): opened over a fixture program, F10,
+// Enter with "G 8C010008" typed into the command box and Enter, then its
+// close box, as events from the window system.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "boot_fixtures.h"
+#include "debugger/debug_window.h"
+#include "debugger/sh4_debug_window.h"
+#include "memory/memory_map.h"
+#include "platform/fp_control.h"
+#include "sh4/sh4.h"
+#include "shell/boot.h"
+#include "shell/debugger_host.h"
+#include "shell/main_window.h"
+#include "support/guest_runner.h"
+#include "support/sh4_debugger_fixture.h"
+
+using namespace boot_test;
+
+namespace {
+
+constexpr uint32_t kBase = kGuestLoadAddress;
+const std::vector<uint16_t>& kProgram = kSh4DebuggerFixture;
+
+Uint32 DebuggerWindowId() {
+  for (Uint32 id = 1; id < 64; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w && strcmp(SDL_GetWindowTitle(w), "Tolvena Dirid debugger") == 0) return id;
+  }
+  return 0;
+}
+
+// The script, one event a step: the window system delivers a key's press
+// and release in different frames, as a person's hand does.
+struct TScript {
+  std::vector<SDL_Event> events;
+  size_t next = 0;
+};
+
+Uint32 PushNext(Uint32 interval, void* param) {
+  TScript* script = static_cast<TScript*>(param);
+  if (script->next >= script->events.size()) return 0;
+  SDL_PushEvent(&script->events[script->next++]);
+  return interval;
+}
+
+SDL_Event Key(Uint32 window, Uint32 type, SDL_Keycode key, SDL_Scancode code) {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = type;
+  e.key.windowID = window;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = code;
+  return e;
+}
+
+class DebuggerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBootForTests();
+    ASSERT_TRUE(dir_.ok());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER), 0) << SDL_GetError();
+    RegisterMainWindowClass();
+    std::string error;
+    ASSERT_TRUE(CreateMainWindow(&error)) << error;
+    g_running = 1;
+    machine_ = std::make_unique<CGuestMachine>();
+    machine_->LoadCode(kBase, kProgram);
+    machine_->cpu->SetPC(kBase);
+  }
+  void TearDown() override {
+    CloseSh4Debugger();
+    machine_.reset();
+    DestroyMainWindow();
+    SDL_Quit();
+    ResetBootForTests();
+    g_running = 0;
+    SetMxcsr(kMxcsrRoundNearest);
+  }
+  CScratchDir dir_;
+  std::unique_ptr<CGuestMachine> machine_;
+};
+
+TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
+  OpenSh4Debugger();
+  ASSERT_TRUE(Sh4DebuggerOpen());
+  ASSERT_NE(g_activeSh4Debugger, nullptr);
+  const Uint32 window = DebuggerWindowId();
+  ASSERT_NE(window, 0u);
+
+  TScript script;
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_F10, SDL_SCANCODE_F10));
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  SDL_Event text;
+  SDL_zero(text);
+  text.type = SDL_TEXTINPUT;
+  text.text.windowID = window;
+  strcpy(text.text.text, "G 8C010008");
+  script.events.push_back(text);
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  SDL_Event close;
+  SDL_zero(close);
+  close.type = SDL_WINDOWEVENT;
+  close.window.windowID = window;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  script.events.push_back(close);
+  const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
+  ASSERT_NE(timer, 0);
+
+  // The main loop's turns while the debugger is open, bounded.
+  const Uint32 start = SDL_GetTicks();
+  while (Sh4DebuggerOpen() && g_running && SDL_GetTicks() - start < 20000) {
+    PumpMessages();
+    RunSh4DebuggerTurn();
+    SDL_Delay(5);
+  }
+  SDL_RemoveTimer(timer);
+  EXPECT_FALSE(Sh4DebuggerOpen());
+  EXPECT_EQ(g_activeSh4Debugger, nullptr);
+  EXPECT_TRUE(g_running);  // closing the debugger does not end the program
+  // One step, then the traced run to the breakpoint.
+  CSh4* cpu = machine_->cpu;
+  EXPECT_EQ(cpu->pc, kBase + 8);
+  EXPECT_EQ(cpu->r[1], 5u);
+  EXPECT_EQ(cpu->r[3], 0x11u);
+  uint16_t word;
+  memcpy(&word, RamPointer(kBase + 8), 2);
+  EXPECT_EQ(word, 0x4110);
+}
+
+// The command box that the test watches: whether it ran and what it gave.
+TEditTextHost g_realBox = nullptr;
+int g_boxRuns = 0;
+bool g_boxResult = true;
+bool WatchedBox(std::string* text, const char* caption, int x, int y, int width, int height) {
+  ++g_boxRuns;
+  g_boxResult = g_realBox(text, caption, x, y, width, height);
+  return g_boxResult;
+}
+
+TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLoop) {
+  OpenSh4Debugger();
+  ASSERT_TRUE(Sh4DebuggerOpen());
+  const Uint32 window = DebuggerWindowId();
+  g_realBox = g_editTextHost;
+  ASSERT_NE(g_realBox, nullptr);
+  g_editTextHost = WatchedBox;
+  g_boxRuns = 0;
+
+  TScript script;
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
+  SDL_Event quit;
+  SDL_zero(quit);
+  quit.type = SDL_QUIT;
+  script.events.push_back(quit);
+  const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
+  ASSERT_NE(timer, 0);
+  const Uint32 start = SDL_GetTicks();
+  while (g_running && SDL_GetTicks() - start < 20000) {
+    PumpMessages();
+    RunSh4DebuggerTurn();
+    SDL_Delay(5);
+  }
+  SDL_RemoveTimer(timer);
+  EXPECT_EQ(g_boxRuns, 1);
+  EXPECT_FALSE(g_boxResult);  // a cancel, and no command
+  EXPECT_EQ(g_running, 0);     // the main loop ends, with its saves
+  EXPECT_EQ(machine_->cpu->pc, kBase);
+}
+
+}  // namespace
