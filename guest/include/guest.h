@@ -38,4 +38,19 @@ static inline void guest_report(const u32* words, int count) {
 #endif
 }
 
+/* Leaves `count` result words in the first words of flash (seen through the
+ * uncached P2 area), which the emulator writes back to "dc_flash.bin" at
+ * exit: how a program run by the real program shows its results.  Nothing
+ * under qemu-sh4, which has no flash. */
+static inline void guest_flash_results(const u32* words, int count) {
+#ifndef GUEST_QEMU
+  volatile u32* flash = (volatile u32*)0xA0200000u;
+  int i;
+  for (i = 0; i < count; ++i) flash[i] = words[i];
+#else
+  (void)words;
+  (void)count;
+#endif
+}
+
 #endif

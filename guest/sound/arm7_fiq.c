@@ -8,7 +8,9 @@
  * register, lets FIQ_TEST_FRAMES frames pass, holds the ARM7 again and
  * reports: the frames, timer A's count, then the sound program's results
  * (the FIQs counted, the checksum, the passes and the passes that
- * disagreed).  Sound RAM takes 32-bit accesses from here. */
+ * disagreed).  The same words go to the first words of flash, so that a
+ * run by the real program leaves them in "dc_flash.bin".  Sound RAM takes
+ * 32-bit accesses from here. */
 #pragma GCC optimize("O0")
 #include "arm7_fiq_layout.h"
 #include "guest.h"
@@ -62,6 +64,7 @@ int main(void) {
   u32 i;
   for (i = 0; i < 2 + FIQ_RESULT_WORDS; ++i) out[i] = 0;
 #endif
+  guest_flash_results(out, 2 + FIQ_RESULT_WORDS);
   guest_report(out, 2 + FIQ_RESULT_WORDS);
   return 0;
 }

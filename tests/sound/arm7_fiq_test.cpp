@@ -18,35 +18,11 @@
 #include "sound/arm7.h"
 #include "sound/sound_mixer.h"
 #include "sound_test_support.h"
+#include "support/arm7_fiq_block.h"
 
 namespace {
 
 CSoundOut* MakeCapture() { return new CCaptureOut(true); }
-
-// The block as the SH-4 program generates it.
-std::vector<uint32_t> ExpectedBlock() {
-  std::vector<uint32_t> words(FIQ_TEST_BLOCK_WORDS);
-  uint32_t x = FIQ_TEST_SEED;
-  for (uint32_t& w : words) w = x = x * 1664525u + 1013904223u;
-  return words;
-}
-
-// The sound program's checksum, written again on the host: a rotated word
-// sum with a little-endian halfword and a byte picked across the block.
-uint32_t HostChecksum(const std::vector<uint32_t>& words) {
-  const uint32_t n = static_cast<uint32_t>(words.size());
-  std::vector<uint8_t> bytes(4 * n);
-  for (uint32_t i = 0; i < n; ++i)
-    for (int b = 0; b < 4; ++b) bytes[4 * i + b] = uint8_t(words[i] >> (8 * b));
-  uint32_t s = 0x12345678u;
-  for (uint32_t i = 0; i < n; ++i) {
-    s = ((s << 5) | (s >> 27)) ^ words[i];
-    const uint32_t h = (i * 7) & (2 * n - 1);
-    s += bytes[2 * h] | uint32_t(bytes[2 * h + 1]) << 8;
-    s += uint32_t(bytes[(i * 13) & (4 * n - 1)]) << (i & 15);
-  }
-  return s;
-}
 
 std::vector<uint32_t> WaveRamBlock() {
   std::vector<uint32_t> words(FIQ_TEST_BLOCK_WORDS);
@@ -79,10 +55,10 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   AICA::SetOutputFactory(nullptr, 1);
   g_arm7 = savedArm7;
 
-  const std::vector<uint32_t> block = ExpectedBlock();
+  const std::vector<uint32_t> block = Arm7FiqExpectedBlock();
   EXPECT_EQ(interpretedBlock, block);
   EXPECT_EQ(recompiledBlock, block);
-  const uint32_t checksum = HostChecksum(block);
+  const uint32_t checksum = Arm7FiqHostChecksum(block);
   // Timer A steps once a sample (no prescaler) and overflows every 256:
   // 396.9 samples a frame (44,100 per 200,000,000 cycles, 1,800,000 cycles
   // a frame).  The ARM7 restarts it at 0 in the slice after its release,
