@@ -1,10 +1,10 @@
 // The sound processor end to end: the SH-4 program "arm7_fiq" uploads the
 // sound program "arm7_timer_fiq" into sound RAM and releases the ARM7, which
 // counts timer A's FIQs while Thumb code checksums a block the SH-4 wrote;
-// after 30 frames the SH-4 reports what it reads back.  Run on the
-// interpreter (the ARM7 given its 125 cycles after each slice) and on the
-// recompiler (its time-slice tick), with the mixer on a capturing output at
-// rate 1.0.
+// after 30 frames the SH-4 reports what it reads back, also in flash.  Run
+// on the interpreter (the ARM7 given its 125 cycles after each slice) and on
+// the recompiler (its time-slice tick), with the mixer on a capturing output
+// at rate 1.0.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,18 +30,27 @@ std::vector<uint32_t> WaveRamBlock() {
   return words;
 }
 
+// The first words of flash, where the program also leaves its report.
+std::vector<uint32_t> FlashReport() {
+  std::vector<uint32_t> words(2 + FIQ_RESULT_WORDS);
+  memcpy(words.data(), g_flashRom, 4 * words.size());
+  return words;
+}
+
 TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   CArm7 arm7;
   CArm7* const savedArm7 = g_arm7;
   g_arm7 = &arm7;
   auto prepare = [&arm7] {
+    // Erased flash: the report found there is this run's.
+    memset(g_flashRom, 0xFF, 4 * (2 + FIQ_RESULT_WORDS));
     ASSERT_EQ(arm7.Init(), 0);
     AICA::SetOutputFactory(MakeCapture, 0);
     // Init, not only Reset: it also puts the chip's registers behind the
     // ARM7's bus.
     AICA::Init();
   };
-  std::vector<uint32_t> interpretedBlock;
+  std::vector<uint32_t> interpretedBlock, interpretedFlash;
   std::vector<uint32_t> interpreted, recompiled;
   TBothEnginesLimits limits;
   limits.interpreterSlices = (FIQ_TEST_FRAMES + 3) * 900;
@@ -49,8 +58,13 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   limits.runArm7 = true;
   RunGuestOnBothEngines(
       "arm7_fiq", prepare, &interpreted, &recompiled,
-      [&interpretedBlock] { interpretedBlock = WaveRamBlock(); }, limits);
+      [&] {
+        interpretedBlock = WaveRamBlock();
+        interpretedFlash = FlashReport();
+      },
+      limits);
   const std::vector<uint32_t> recompiledBlock = WaveRamBlock();
+  const std::vector<uint32_t> recompiledFlash = FlashReport();
   g_soundMixer.Stop();
   AICA::SetOutputFactory(nullptr, 1);
   g_arm7 = savedArm7;
@@ -58,6 +72,8 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   const std::vector<uint32_t> block = Arm7FiqExpectedBlock();
   EXPECT_EQ(interpretedBlock, block);
   EXPECT_EQ(recompiledBlock, block);
+  EXPECT_EQ(interpretedFlash, interpreted);
+  EXPECT_EQ(recompiledFlash, recompiled);
   const uint32_t checksum = Arm7FiqHostChecksum(block);
   // Timer A steps once a sample (no prescaler) and overflows every 256:
   // 396.9 samples a frame (44,100 per 200,000,000 cycles, 1,800,000 cycles
