@@ -527,4 +527,30 @@ TEST_F(RenderPixelsTest, StripWireframeDrawsOnlyEdges) {
 }
 #endif
 
+#ifdef TOLVENA_STRIP_RENDERER
+// A render into texture memory keeps the list set, and a second
+// STARTRENDER draws the same records again: their textures too, although
+// the cache dropped every entry between the two renders.
+TEST_F(RenderTexturedPixelsTest, StripRepeatedRenderKeepsTexturesAcrossAPurge) {
+  for (uint32_t k = 0; k < 64; ++k) {
+    const uint16_t v = 0xF81F;  // RGB565 magenta
+    memcpy(g_textureMemory64 + 0x12000 + 2 * k, &v, 2);
+  }
+  HWRegisters::RawWriteLong(kTaAllocCtrl, 0x1);
+  HWRegisters::RawWriteLong(kFbWriteStart, 0x1000000);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(4, 0, 1u << 3), kDepthGreaterEqual, 0, 1u << 27 | 0x12000 / 8, 0, 0, 0, 0});
+  Feed(TexturedRect(0, 0, 8, 8, 0xFFFFFFFF));
+  Feed(EndOfList());
+  WriteRegister(kStartRender, 1);
+  const TPixels first = BackBuffer();
+  ExpectPixel(first, 4, 4, 255, 0, 255, 0, "first render");
+  g_textureCache.Clear();
+  EXPECT_EQ(g_textureCache.EntryCount(), 0u);
+  WriteRegister(kStartRender, 1);
+  const TPixels second = BackBuffer();
+  EXPECT_EQ(second.rgba, first.rgba);
+}
+#endif
+
 }  // namespace

@@ -5,6 +5,7 @@
 #ifdef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -365,6 +366,16 @@ TEST_F(StripRendererTest, NoDeviceStillMarksAndInterrupts) {
   memcpy(&marker, g_vram + 0x200000, 4);
   EXPECT_EQ(marker, kFramebufferMarker);
   EXPECT_TRUE(HWRegisters::RawReadDword(kAsicStatus0) & (1u << E_ASIC_RENDER_DONE));
+}
+
+// The depth of a received 1/w: 0.49 z + 0.01 within [0.001, 0.99] (the
+// batched back end's floor is 0.01); NaN takes the floor.
+TEST(StripMapDepth, MapsAndBounds) {
+  const struct {
+    float z, depth;
+  } rows[] = {{0.0f, 0.01f}, {1.0f, 0.5f}, {-0.01f, 0.0051f}, {-1.0f, 0.001f},
+              {3.0f, 0.99f}, {NAN, 0.001f}, {-INFINITY, 0.001f}, {INFINITY, 0.99f}};
+  for (const auto& r : rows) EXPECT_FLOAT_EQ(MapDepth(r.z), r.depth) << r.z;
 }
 
 }  // namespace
