@@ -2,7 +2,6 @@
 // block streams leave in lists A and B, sprites, a stray vertex after an
 // end of list, the arrays' limits, the ring buffers across renders, a
 // repeated render, the states each list draws with and the wireframe key.
-#ifdef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -379,4 +378,3 @@ TEST(StripMapDepth, MapsAndBounds) {
 }
 
 }  // namespace
-#endif  // TOLVENA_STRIP_RENDERER
