@@ -39,6 +39,14 @@ void ReleaseResources() {
   g_resourceDevice = nullptr;
 }
 
+// The render device's hook before it destroys its device: the records'
+// textures go too.
+void ReleaseDeviceResources() {
+  g_stripListA.DropTextures();
+  g_stripListB.DropTextures();
+  ReleaseResources();
+}
+
 void AdoptDevice(CGraphicsDevice* device) {
   ReleaseResources();
   CreateFramebufferTextures(device);
@@ -49,7 +57,7 @@ void AdoptDevice(CGraphicsDevice* device) {
           kFvfXyzrhwDiffuseSpecularTex1, E_POOL_DEFAULT));
   }
   g_resourceDevice = device;
-  if (g_renderDevice) g_renderDevice->releaseResources = ReleaseResources;
+  if (g_renderDevice) g_renderDevice->releaseResources = ReleaseDeviceResources;
 }
 
 CGraphicsDevice* CurrentDevice() { return g_renderDevice ? g_renderDevice->device : nullptr; }

@@ -12,10 +12,16 @@ CStripList& StripListOf(int listType) {
 
 void CStripList::Rewind() {
   begin = write = writePointer = 0;
+  DropTextures();
   recordCount = 0;
-  for (TStripRecord& r : records) r.texture.reset();
   open = TStripRecord();
   full = false;
+}
+
+void CStripList::DropTextures() {
+  // Records past recordCount hold none: EndStrip moves the open record's.
+  for (uint32_t i = 0; i < recordCount; ++i) records[i].texture.reset();
+  open.texture.reset();
 }
 
 void CStripList::BeginStrip(const TTextureRef& texture, const uint32_t* header) {

@@ -49,6 +49,8 @@ class CStripList {
 
   // The list init: no records, nothing written, room again.
   void Rewind();
+  // Lets go of the records' textures (their device is going).
+  void DropTextures();
   // Opens a strip at the write position, dropping vertices written after
   // the last EndStrip; with a header it takes the header's words and
   // `texture`, without one it continues the previous strip's states.
