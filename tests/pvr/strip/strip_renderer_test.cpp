@@ -31,6 +31,7 @@ constexpr uint32_t kDepthGreaterEqual = 6u << 29;
 constexpr uint32_t kDepthLess = 1u << 29;
 constexpr uint32_t kCullCw = 2u << 27;
 constexpr uint32_t kOpaqueAndTranslucent = 0x00000101;
+constexpr uint32_t kSoftResetRegister = 0x5F8008;
 
 bool g_keyDown = false;
 bool FakeKey() { return g_keyDown; }
@@ -183,6 +184,42 @@ TEST_F(StripRendererTest, SpriteIsOneRecordOfFourCorners) {
     EXPECT_FLOAT_EQ(g_stripListB.vertices[k].x, x[k] - 0.5f) << k;
     EXPECT_FLOAT_EQ(g_stripListB.vertices[k].y, y[k] - 0.5f) << k;
     EXPECT_EQ(g_stripListB.vertices[k].colour, 0xFF102030u) << k;
+  }
+}
+
+// 64-byte vertices are finished in their second half where they lie; a
+// soft reset between the halves leaves the half-written slot to the next
+// strip; a modifier triangle (two blocks) adds no vertex to either list.
+TEST_F(StripRendererTest, SixtyFourByteVerticesAndModifierTriangles) {
+  const uint32_t texFloat = 0x18;  // colour type 1, textured: 64-byte vertices
+  const TBlock second = {Bits(1.0f), Bits(1.0f), Bits(0.0f), Bits(0.5f), 0, 0, 0, 0};
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(4, 0, texFloat)});
+  Feed(Vertex(0, 0, 1, 0));
+  WriteRegister(kSoftResetRegister, 1);
+  Feed(second);  // taken as a parameter: names list 7 and ends nothing
+  EXPECT_EQ(g_stripListA.recordCount, 0u);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(4, 0, texFloat)});
+  for (int k = 0; k < 3; ++k) {
+    Feed(Vertex(float(10 * k), 0, 1, 0, k == 2));
+    Feed(second);
+  }
+  Feed(EndOfList());
+  Feed(TBlock{Pcw(4, 1)});
+  for (int k = 0; k < 2; ++k) {
+    Feed(TBlock{Pcw(7, 0)});
+    Feed(second);
+  }
+  Feed(EndOfList());
+  ASSERT_EQ(g_stripListA.recordCount, 1u);
+  EXPECT_EQ(g_stripListA.records[0].end, 3u);
+  EXPECT_EQ(g_stripListA.write, 3u);
+  EXPECT_EQ(g_stripListB.write, 0u);
+  EXPECT_EQ(g_taInputState, E_TA_EXPECT_PARAMETER);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(g_stripListA.vertices[k].colour, 0xFFFF007Fu) << k;
+    EXPECT_FLOAT_EQ(g_stripListA.vertices[k].x, 10.0f * k - 0.5f) << k;
   }
 }
 
