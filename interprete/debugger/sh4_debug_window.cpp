@@ -5,9 +5,7 @@
 
 #include "debugger/sh4_debug_command.h"
 #include "memory/memory_map.h"
-#ifndef TOLVENA_STRIP_RENDERER
-#include "pvr/batched/render_frame.h"
-#endif
+#include "pvr/renderer.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_fetch.h"
@@ -258,11 +256,9 @@ void CSh4DebugWindow::ExecuteCommand(const char* text) {
       if (g_pRecompiler) g_pRecompiler->ResetCodeCacheAndPatch();
       break;
     case E_SH4_COMMAND_DRAW_LISTS:
-#ifndef TOLVENA_STRIP_RENDERER
       // The renderer flips the drawing of the display lists after its next
       // render.
       g_drawListsToggle = 1;
-#endif
       break;
     case E_SH4_COMMAND_NONE: break;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pvr/render_device.h"
+
 namespace {
 
 // A float as mantissa * 2^exponent (exact), or infinity or NaN.
@@ -271,4 +273,19 @@ void TaSelectVertexHandler(const uint32_t header[kTaBlockWords]) {
     g_taVertexHandler = twoVolumes ? set->uv16TwoVolumes : set->uv16;
   else
     g_taVertexHandler = twoVolumes ? set->texturedTwoVolumes : set->textured;
+}
+
+float TaMapDepth(float z, float nearest) {
+  float depth = 0.49f * z + 0.01f;
+  // Written so that a NaN depth takes the near bound too.
+  if (!(depth >= nearest)) depth = nearest;
+  if (depth > 0.99f) depth = 0.99f;
+  return depth;
+}
+
+void TaFinishVertex(TScreenVertex* v, float nearest) {
+  v->x -= 0.5f;
+  v->y -= 0.5f;
+  v->rhw = g_maxVertexW * v->z;
+  v->z = TaMapDepth(v->z, nearest);
 }

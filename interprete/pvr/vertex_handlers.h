@@ -56,3 +56,11 @@ void TaCompleteSprite(const uint32_t b[kTaBlockWords], TScreenVertex* v);
 uint32_t PackFloatArgb(float r, float g, float b, float a);
 // floor(clamp(x * y, 0, 1) * 255) of the exact product; NaN gives 0.
 uint32_t UnitProductByte(float x, float y);
+
+// The depth a received 1/w `z` is drawn at: 0.49 z + 0.01, kept within
+// [`nearest`, 0.99] (a NaN takes `nearest`).  The batched back end's floor
+// is 0.01, the strip-array back end's 0.001.
+float TaMapDepth(float z, float nearest);
+// Turns a decoded vertex into what the device draws: pixel centres (x and
+// y minus 0.5), reciprocal w g_maxVertexW * z, depth TaMapDepth(z).
+void TaFinishVertex(TScreenVertex* v, float nearest);

@@ -27,11 +27,8 @@
 #include "pvr/render_device.h"
 #include "pvr/ta_input_state.h"
 #include "pvr/yuv.h"
-#ifndef TOLVENA_STRIP_RENDERER
-#include "pvr/batched/render_frame.h"
-#include "pvr/batched/ta_parser.h"
 #include "pvr/framebuffer_display.h"
-#endif
+#include "pvr/renderer.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
@@ -287,16 +284,12 @@ void FrontEndInit() {
   MemoryMap::Init();
   // The tile accelerator and the drive sit behind the system-bus block the
   // map just reset.
-#ifndef TOLVENA_STRIP_RENDERER
   TaRegisterRegisters();
   // The store queues and channel-2 DMA feed the tile accelerator.
   g_taWriteBlockHook = TaWriteBlock;
   // The map's reset came before the renderer's hook.
   ResetRenderer();
   g_framebufferDisplayCheck = CheckFramebufferDisplay;
-#else
-  TaRegisterInputRegisters();
-#endif
   g_convertYuv420Hook = ConvertYuv420;
   GdromRegisterDevice();
   GdromInit();

@@ -1,7 +1,6 @@
 // The directly written framebuffer on the recording device: when it is
 // shown (the five conditions), what is copied (line geometry, interlace,
 // modulus, wide lines, the end of video RAM) and how it is drawn.
-#ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +8,7 @@
 
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
-#include "pvr/batched/render_frame.h"
+#include "pvr/renderer.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
 #include "pvr/ta_input_state.h"
@@ -243,4 +242,3 @@ TEST_F(FramebufferDisplayTest, NothingForSevenFramesAfterARender) {
 }
 
 }  // namespace
-#endif

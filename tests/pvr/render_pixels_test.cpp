@@ -3,7 +3,6 @@
 // shading, blending, punch-through, the depth modes over the background
 // depth, culling, the background plane, and the directly written
 // framebuffer stretched over the picture.
-#ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +14,10 @@
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
-#include "pvr/batched/render_frame.h"
+#include "pvr/renderer.h"
+#ifdef TOLVENA_STRIP_RENDERER
+#include "pvr/strip/render_frame.h"
+#endif
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
 #include "pvr/texture_cache.h"
@@ -136,6 +138,10 @@ TEST_F(RenderPixelsTest, GouraudShadingInterpolates) {
   }
 }
 
+// The strip-array back end draws the punch-through list blended without
+// alpha test and every list-B strip with GREATEREQUAL and no depth writes:
+// its own scenes below show those differences.
+#ifndef TOLVENA_STRIP_RENDERER
 // A translucent quad blends over the opaque one: SRCALPHA / INVSRCALPHA.
 // Punch-through drops pixels of vertex alpha 0 and draws those of 255.
 TEST_F(RenderPixelsTest, TranslucentBlendsAndPunchThroughDrops) {
@@ -162,7 +168,10 @@ TEST_F(RenderPixelsTest, TranslucentBlendsAndPunchThroughDrops) {
               {2, 0, 0, {}}});
   ExpectPixel(p, 50, 10, 255, 0, 0, 0, "punch-through alpha 255");
 }
+#endif
 
+// Batched back end only (see above).
+#ifndef TOLVENA_STRIP_RENDERER
 // Each depth mode of a punch-through quad (1/w 1, depth 0.5) over an
 // opaque one that always passes (1/w 0.5, depth 0.255) and over the clear
 // depth of ISP_BACKGND_D (0 or 0.75).
@@ -196,6 +205,7 @@ TEST_F(RenderPixelsTest, DepthModesCompareAgainstOpaqueAndClear) {
     }
   }
 }
+#endif
 
 // The cull field: 0 and 1 draw both windings, 2 drops the counter-clockwise
 // one, 3 the clockwise one (on screen, y downwards).
@@ -295,6 +305,8 @@ void FixRateLine() {
   g_guestFramesSinceRender = 1;
 }
 
+// Batched back end only (see above).
+#ifndef TOLVENA_STRIP_RENDERER
 // Golden pictures: a scene of every list over a background, and the
 // directly written framebuffer.
 TEST_F(RenderPixelsTest, ListSceneMatchesTheGoldenPicture) {
@@ -320,6 +332,7 @@ TEST_F(RenderPixelsTest, ListSceneMatchesTheGoldenPicture) {
                                 p.height))
     GTEST_SKIP() << "wrote the golden picture";
 }
+#endif
 
 TEST_F(RenderPixelsTest, FramebufferMatchesTheGoldenPicture) {
   for (uint32_t y = 0; y < 240; ++y)
@@ -372,6 +385,8 @@ std::vector<TBlock> TexturedRect(float x0, float y0, float x1, float y1, uint32_
           TexturedVertex(x0, y1, 0, 1, argb), TexturedVertex(x1, y1, 1, 1, argb, true)};
 }
 
+// Batched back end only (see above).
+#ifndef TOLVENA_STRIP_RENDERER
 TEST_F(RenderTexturedPixelsTest, TexturedListsAndPunchThroughHoles) {
   auto put16 = [](uint32_t offset, uint32_t index, uint16_t v) {
     memcpy(g_textureMemory64 + offset + 2 * index, &v, 2);
@@ -414,6 +429,7 @@ TEST_F(RenderTexturedPixelsTest, TexturedListsAndPunchThroughHoles) {
   ExpectPixel(p, 11, 0, 0, 0, 0, 0, "punch-through hole");
   ExpectPixel(p, 17, 7, 255, 0, 0, 0, "punch-through texel");
 }
+#endif
 
 // A collector holds its header's texture: the cache may drop every entry
 // between the header and the render (a purge) and the render still draws
@@ -434,5 +450,107 @@ TEST_F(RenderTexturedPixelsTest, CollectorKeepsItsTextureAcrossADroppedCache) {
   ExpectPixel(BackBuffer(), 4, 4, 255, 0, 255, 0, "the held texture");
 }
 
-}  // namespace
+// A sprite's corners keep the guest's winding in both back ends: cull
+// field 2 keeps the clockwise sprite, field 3 drops it.
+TEST_F(RenderPixelsTest, CulledSpriteLooksTheSameInEveryBackEnd) {
+  for (uint32_t field : {0u, 2u, 3u}) {
+    HWRegisters::RawWriteLong(kTaAllocCtrl, kThreeLists);
+    WriteRegister(kTaListInit, 0x80000000);
+    Feed(Header(0));
+    Feed(EndOfList());
+    Feed(Header(4));
+    Feed(EndOfList());
+    // A (10, 10), B (30, 10), C (30, 30), D (10, 30): clockwise on screen.
+    Feed(TBlock{Pcw(5, 2), kDepthGreaterEqual | field << 27, kBlendSrcAlphaInvSrcAlpha, 0,
+                0xFFFFFFFF, 0, 0, 0});
+    Feed(TBlock{Pcw(7, 0, 1u << 28), Bits(10), Bits(10), Bits(1), Bits(30), Bits(10), Bits(1),
+                Bits(30)});
+    Feed(TBlock{Bits(30), Bits(1), Bits(10), Bits(30), 0, 0, 0, 0});
+    Feed(EndOfList());
+    WriteRegister(kStartRender, 1);
+    const int c = field == 3 ? 0 : 255;
+    ExpectPixel(BackBuffer(), 20, 20, c, c, c, 0, ("sprite, field " + std::to_string(field)).c_str());
+  }
+}
+
+#ifdef TOLVENA_STRIP_RENDERER
+// What the strip-array back end draws differently, one scene each.
+
+// Punch-through is blended in list B, without alpha test: alpha 0x80 mixes
+// with the opaque quad under it, alpha 0 leaves it.
+TEST_F(RenderPixelsTest, StripPunchThroughIsBlendedWithoutAlphaTest) {
+  const TPixels p = Render(
+      {{0, kDepthGreaterEqual, 0, Rect(0, 0, 40, 20, 0.5f, 0xFF00FF00)},
+       {4, kDepthGreaterEqual, kBlendSrcAlphaInvSrcAlpha,
+        Join(Rect(0, 0, 20, 20, 1.0f, 0x80FF0000), Rect(20, 0, 40, 20, 1.0f, 0x00FF0000))},
+       {2, 0, 0, {}}});
+  const float a = 128.0f / 255.0f;
+  ExpectPixel(p, 10, 10, static_cast<int>(255 * a + 0.5f), static_cast<int>(255 * (1 - a) + 0.5f),
+              0, 1, "blended punch-through");
+  ExpectPixel(p, 30, 10, 0, 255, 0, 0, "alpha 0 punch-through");
+}
+
+// Translucent strips blend in the order sent, nearer or not; they test
+// GREATEREQUAL against what opaque wrote, whatever their header asks
+// (here NEVER), and write no depth, so a farther strip after a nearer one
+// still shows.
+TEST_F(RenderPixelsTest, StripTranslucentInSubmissionOrderWithoutDepthWrites) {
+  const TPixels p = Render(
+      {{0, kDepthGreaterEqual, 0, Rect(0, 0, 20, 20, 1.0f, 0xFF00FF00)},
+       {4, 0, 0, {}},
+       {2, 0, kBlendSrcAlphaInvSrcAlpha,
+        Join(Join(Rect(0, 0, 60, 20, 0.5f, 0xFFFF0000), Rect(40, 0, 60, 20, 0.25f, 0xFF0000FF)),
+             Join(Rect(60, 0, 80, 20, 2.0f, 0x80FF0000), Rect(60, 0, 80, 20, 1.0f, 0x800000FF)))}});
+  ExpectPixel(p, 10, 10, 0, 255, 0, 0, "translucent behind opaque");
+  ExpectPixel(p, 30, 10, 255, 0, 0, 0, "translucent with mode NEVER");
+  ExpectPixel(p, 50, 10, 0, 0, 255, 0, "farther strip after a nearer one");
+  const float a = 128.0f / 255.0f;
+  ExpectPixel(p, 70, 10, static_cast<int>(255 * a * (1 - a) + 0.5f), 0,
+              static_cast<int>(255 * a + 0.5f), 1, "the later strip on top");
+}
+
+// W held: only the edges of a large quad are drawn.
+TEST_F(RenderPixelsTest, StripWireframeDrawsOnlyEdges) {
+  static bool held;
+  bool (*saved)() = g_wireframeKeyQuery;
+  g_wireframeKeyQuery = [] { return held; };
+  for (bool w : {true, false}) {
+    held = w;
+    const TPixels p = Render(
+        {{0, kDepthGreaterEqual, 0, Rect(100, 100, 300, 300, 1.0f, 0xFFFFFFFF)}, {4, 0, 0, {}},
+         {2, 0, 0, {}}});
+    const int inside = w ? 0 : 255;
+    ExpectPixel(p, 200, 150, inside, inside, inside, 0, "inside the quad");
+    ExpectPixel(p, 200, 100, 255, 255, 255, 0, "top edge");
+  }
+  g_wireframeKeyQuery = saved;
+}
 #endif
+
+#ifdef TOLVENA_STRIP_RENDERER
+// A render into texture memory keeps the list set, and a second
+// STARTRENDER draws the same records again: their textures too, although
+// the cache dropped every entry between the two renders.
+TEST_F(RenderTexturedPixelsTest, StripRepeatedRenderKeepsTexturesAcrossAPurge) {
+  for (uint32_t k = 0; k < 64; ++k) {
+    const uint16_t v = 0xF81F;  // RGB565 magenta
+    memcpy(g_textureMemory64 + 0x12000 + 2 * k, &v, 2);
+  }
+  HWRegisters::RawWriteLong(kTaAllocCtrl, 0x1);
+  HWRegisters::RawWriteLong(kFbWriteStart, 0x1000000);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(4, 0, 1u << 3), kDepthGreaterEqual, 0, 1u << 27 | 0x12000 / 8, 0, 0, 0, 0});
+  Feed(TexturedRect(0, 0, 8, 8, 0xFFFFFFFF));
+  Feed(EndOfList());
+  WriteRegister(kStartRender, 1);
+  const TPixels first = BackBuffer();
+  ExpectPixel(first, 4, 4, 255, 0, 255, 0, "first render");
+  g_textureCache.Clear();
+  EXPECT_EQ(g_textureCache.EntryCount(), 0u);
+  WriteRegister(kStartRender, 1);
+  const TPixels second = BackBuffer();
+  EXPECT_EQ(second.rgba, first.rgba);
+}
+#endif
+
+}  // namespace

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "memory/hw_registers.h"
-#include "pvr/batched/ta_parser.h"
+#include "pvr/renderer.h"
+#include "pvr/ta_input_state.h"
 
 namespace ta_scene {
 

@@ -10,9 +10,7 @@
 #include "recompiler_machine.h"
 #include "sh4/sh4.h"
 #include "memory/memory_map.h"
-#ifndef TOLVENA_STRIP_RENDERER
-#include "pvr/batched/render_frame.h"
-#endif
+#include "pvr/renderer.h"
 
 #include <cstring>
 
@@ -81,12 +79,10 @@ TEST(Sh4DebuggerDynarec, PatchAndDrawListCommands) {
   memcpy(&nop, RamPointer(0x8C641F9C), 2);
   EXPECT_EQ(sleep, 0x001B);
   EXPECT_EQ(nop, 0x0009);
-#ifndef TOLVENA_STRIP_RENDERER
   g_drawListsToggle = 0;
   window.ExecuteCommand("D");
   EXPECT_EQ(g_drawListsToggle, 1);
   g_drawListsToggle = 0;
-#endif
   window.Destroy();
   g_pRecompiler = oldRecompiler;
 }

@@ -2,14 +2,13 @@
 // guest program writes the register and counts the end-of-render
 // interrupts in its handler.  The picture equals the one the same lists
 // give when the host writes the register.
-#ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "memory/hw_registers.h"
-#include "pvr/batched/render_frame.h"
+#include "pvr/renderer.h"
 #include "pvr/render_device.h"
 #include "pvr/ta_scene.h"
 #include "recompiler_machine.h"
@@ -105,4 +104,3 @@ TEST_F(RenderStartGuestTest, EarlyStartRenderInterruptsTwice) {
 }
 
 }  // namespace
-#endif

@@ -358,10 +358,8 @@ TEST_F(BootTest, MachineBuildWiresTheDevices) {
   FrontEndInit();
   for (uint32_t r : {0x5F8134u, 0x5F8138u, 0x5F7018u, 0x5F709Cu})
     EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
-#ifndef TOLVENA_STRIP_RENDERER
   for (uint32_t r : {0x5F8008u, 0x5F8144u, 0x5F8160u})
     EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
-#endif
   EXPECT_NE(g_driveStatusPoll, nullptr);
 }
 

@@ -240,8 +240,6 @@ TEST_F(MainWindowTest, MenuCommandsReachDispatch) {
 
 }  // namespace
 
-// The framebuffer display is wired in the batched renderer's build.
-#ifndef TOLVENA_STRIP_RENDERER
 namespace {
 
 // The guest's pixel (x, y) of guest/pvr/fb_pattern.c's first picture,
@@ -297,4 +295,3 @@ TEST_F(MainWindowTest, GuestFramebufferIsShownAfterInit) {
   EXPECT_EQ(CountMismatches(shot32, 0, bar, kScreenWidth, 396, 0, pattern32), 0);
   EXPECT_EQ(CountMismatches(shot32, 0, bar + 420, kScreenWidth, 60, 0, pattern32), 0);
 }
-#endif

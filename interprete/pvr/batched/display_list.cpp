@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "pvr/render_device.h"
+#include "pvr/vertex_handlers.h"
 
 CDisplayList g_displayLists[kTaListTypes];
 uint32_t g_renderFrameNumber = 0;
@@ -32,7 +33,6 @@ void Append(std::vector<TScreenVertex>& to, const TScreenVertex& v) {
 }
 
 constexpr float kMinDepth = 0.01f;
-constexpr float kMaxDepth = 0.99f;
 
 }  // namespace
 
@@ -40,14 +40,7 @@ void TaRearmBudgetWarning() { g_budgetWarned = false; }
 
 void CStripAccumulator::AddVertex(TScreenVertex* v) {
   if (!VertexRoom(joinNext ? 2 : 1)) return;
-  v->x -= 0.5f;
-  v->y -= 0.5f;
-  v->rhw = g_maxVertexW * v->z;
-  float depth = 0.49f * v->z + 0.01f;
-  // Written so that a NaN depth takes the near bound too.
-  if (!(depth >= kMinDepth)) depth = kMinDepth;
-  if (depth > kMaxDepth) depth = kMaxDepth;
-  v->z = depth;
+  TaFinishVertex(v, kMinDepth);
   ++count;
   Append(vertices, *v);
   if (joinNext) {

@@ -115,14 +115,6 @@ float BackgroundDepth() {
 
 void AdvanceRenderFrame() { ++g_renderFrameNumber; }
 
-void TaStartRender() {
-  g_taRenderFlags |= E_TA_RENDER_WAITING;
-  if (g_taRenderFlags & E_TA_LISTS_COMPLETE)
-    RenderFrame();
-  else
-    RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
-}
-
 void RenderFrame() {
   CGraphicsDevice* device = CurrentDevice();
   const uint32_t target = HWRegisters::RawReadDword(kFbWriteStart);

@@ -3,6 +3,7 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "pvr/batched/render_frame.h"
+#include "pvr/ta_list_end.h"
 #include "platform/fp_control.h"
 #include "pvr/texture_cache.h"
 #include "pvr/vertex_handlers.h"
@@ -11,22 +12,6 @@
 CStripAccumulator* g_taCurrentAccumulator = nullptr;
 
 namespace {
-
-// TA_ALLOC_CTRL: one two-bit field per list type says whether the set
-// holds that list (bits 1-0, 5-4, 9-8, 13-12, 17-16).
-constexpr uint32_t kTaAllocCtrl = 0x5F8140;
-
-const uint16_t kListEndInterrupt[kTaListTypes] = {
-    E_ASIC_OPAQUE_LIST_END, E_ASIC_OPAQUE_MODIFIER_LIST_END,
-    E_ASIC_TRANSLUCENT_LIST_END, E_ASIC_TRANSLUCENT_MODIFIER_LIST_END,
-    E_ASIC_PUNCH_THROUGH_LIST_END};
-
-uint32_t ExpectedLists() {
-  uint32_t alloc = HWRegisters::RawReadDword(kTaAllocCtrl), mask = 0;
-  for (int n = 0; n < kTaListTypes; ++n)
-    if ((alloc >> (4 * n)) & 3) mask |= 1u << n;
-  return mask;
-}
 
 // A new list set, also the one a block opens by arriving with none open.
 // Half-received parameters of the old set are forgotten.
@@ -40,31 +25,12 @@ void OpenListSet() {
 // The first parameter after a list ends (or after the set opens) names
 // the list.
 void TakeListType(uint32_t pcw) {
-  if (!g_taNewList && g_taListType >= 0) return;
-  g_taListType = PcwListType(pcw);
-  g_taNewList = 0;
-  g_taCurrentAccumulator = nullptr;
+  if (TaTakeListType(pcw)) g_taCurrentAccumulator = nullptr;
 }
 
-inline bool HasDisplayList() { return g_taListType >= 0 && g_taListType < kTaListTypes; }
-
 void EndOfList() {
-  if (g_taListType < 0) return;
-  g_taCurrentAccumulator = nullptr;
-  g_taNewList = 1;
-  g_lastListEndFrame = g_sh4 ? g_sh4->frameCount : 0;
-  // List types 5-7 have no list: nothing to tell the guest.
-  if (HasDisplayList()) {
-    RaiseAsicInterrupt(kListEndInterrupt[g_taListType]);
-    g_taListsEnded |= 1u << g_taListType;
-  }
-  if (ExpectedLists() == g_taListsEnded) {
-    g_taRenderFlags |= E_TA_LISTS_COMPLETE;
-    g_taListsEnded = 0;
-    // A render that STARTRENDER left waiting starts now.
-    if (g_taRenderFlags & E_TA_RENDER_WAITING) RenderFrame();
-  }
-  g_taListType = -1;
+  if (g_taListType >= 0) g_taCurrentAccumulator = nullptr;
+  TaEndOfList();
 }
 
 // A polygon, modifier-volume or sprite header: its handler and collector.
@@ -82,7 +48,7 @@ void Header(const uint32_t* block, bool sprite) {
     // second half.
     TaSelectVertexHandler(block);
   }
-  if (!HasDisplayList()) {
+  if (!TaHasDisplayList()) {
     g_taVertexHandler = nullptr;
     g_taCurrentAccumulator = nullptr;
     return;

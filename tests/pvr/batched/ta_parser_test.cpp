@@ -2,7 +2,6 @@
 // TaWriteBlock and the guest's register writes, checked against the
 // interrupts raised, the list-set state, the header count the guest reads
 // and the collectors' vertices.
-#ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <array>
@@ -569,4 +568,3 @@ TEST_F(TaParser, AddVertexMapsPositionAndDepth) {
 }
 
 }  // namespace
-#endif  // TOLVENA_STRIP_RENDERER

@@ -2,7 +2,6 @@
 // state tables, the state cache, the vertex-buffer pool's reservations,
 // the draws of whole scenes fed as parameter blocks, the background plane,
 // and the render's effects the guest sees (interrupts, marker, list set).
-#ifndef TOLVENA_STRIP_RENDERER
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -563,4 +562,3 @@ TEST_F(RenderFrameTest, BackgroundPlaneDrawsOnlyWholeObjects) {
 }
 
 }  // namespace
-#endif

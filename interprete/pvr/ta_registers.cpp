@@ -1,8 +1,8 @@
-// The list-set controls among the system-bus registers.  Their reads stay
-// with the register block (TA_LIST_INIT reads 0).
+// The list-set controls among the system-bus registers, for either back
+// end.  Their reads stay with the register block (TA_LIST_INIT reads 0).
+#include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
-#include "pvr/batched/render_frame.h"
-#include "pvr/batched/ta_parser.h"
+#include "pvr/renderer.h"
 #include "pvr/ta_input_state.h"
 
 namespace {
@@ -45,4 +45,12 @@ void TaRegisterRegisters() {
   HWRegisters::AddResetHook(ResetRenderer);
   HWRegisters::RegisterDevice(kTaListInit, kTaListInit, &kListInitRegister);
   HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
+}
+
+void TaStartRender() {
+  g_taRenderFlags |= E_TA_RENDER_WAITING;
+  if (g_taRenderFlags & E_TA_LISTS_COMPLETE)
+    RenderFrame();
+  else
+    RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
 }

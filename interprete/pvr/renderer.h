@@ -1,0 +1,43 @@
+// The renderer back end's entry points.  A build holds exactly one back
+// end (the batched one in the first configuration, the strip-array one in
+// the second and third); both take these calls from the same callers: the
+// store queues and channel-2 DMA (TaWriteBlock), the list-set registers and
+// the machine's reset.
+#pragma once
+#include <cstdint>
+
+#include "pvr/ta_parameters.h"
+
+// One parameter block (8 words).
+void TaWriteBlock(const uint32_t block[kTaBlockWords]);
+// TA_LIST_INIT: a new list set.
+void TaListInit();
+// TA_LIST_CONT: further lists of the open set (a new set when none is open).
+void TaListCont();
+// SOFTRESET: the input forgets the set and any half-received parameter.
+void TaSoftReset();
+
+// STARTRENDER written with a non-zero value: renders now when every
+// expected list has ended; otherwise raises the end-of-render interrupt at
+// once and leaves the render to the end of the last list.
+void TaStartRender();
+// The render.  Without a device nothing is drawn, but the counters
+// advance, the marker is written and the interrupt is raised all the same,
+// so a guest that waits for it runs on.
+void RenderFrame();
+// The machine's reset: the texture cache on the current device, the input's
+// list state, the framebuffer textures and the back end's lists.
+void ResetRenderer();
+
+// 1: the lists are uploaded and drawn (the debugger's toggle clears it).
+extern uint8_t g_drawListsEnabled;
+// Set by the debugger: g_drawListsEnabled flips after the next render.
+extern uint8_t g_drawListsToggle;
+
+// Takes the list-set controls among the system-bus registers: SOFTRESET
+// (0x5F8008, bit 0), STARTRENDER (0x5F8014, non-zero), TA_LIST_INIT
+// (0x5F8144, bit 31) and TA_LIST_CONT (0x5F8160), with the pointer
+// registers and the input's reset (TaRegisterInputRegisters); every later
+// reset of the register block resets the renderer.  Called when the
+// machine is built.
+void TaRegisterRegisters();

@@ -1,0 +1,195 @@
+#include "pvr/strip/render_frame.h"
+
+#include <cstring>
+
+#include "memory/asic_interrupts.h"
+#include "memory/hw_registers.h"
+#include "memory/write_watch.h"
+#include "platform/fp_control.h"
+#include "platform/host_keyboard.h"
+#include "pvr/background_plane.h"
+#include "pvr/framebuffer_display.h"
+#include "pvr/render_device.h"
+#include "pvr/render_states.h"
+#include "pvr/strip/ta_parser.h"
+#include "pvr/texture_cache.h"
+#include "sh4/sh4.h"
+
+uint8_t g_drawListsEnabled = 1;
+uint8_t g_drawListsToggle = 0;
+
+namespace {
+
+bool WireframeKeyDown() { return IsHostKeyDown('w'); }
+
+constexpr uint32_t kFbWriteStart = 0x5F8060;
+// Renders at or above this FB_W_SOF1 go to texture memory: not presented.
+constexpr uint32_t kTextureRenderStart = 0x1000000;
+constexpr uint32_t kVertexBytes = sizeof(TScreenVertex);
+
+// The device the buffers and the framebuffer textures were made on.
+CGraphicsDevice* g_resourceDevice = nullptr;
+
+void ReleaseResources() {
+  for (CStripList* list : {&g_stripListA, &g_stripListB}) {
+    list->vertexBuffer.reset();
+    list->base = 0;
+  }
+  ReleaseFramebufferTextures();
+  g_resourceDevice = nullptr;
+}
+
+// The render device's hook before it destroys its device: the records'
+// textures go too.
+void ReleaseDeviceResources() {
+  g_stripListA.DropTextures();
+  g_stripListB.DropTextures();
+  ReleaseResources();
+}
+
+void AdoptDevice(CGraphicsDevice* device) {
+  ReleaseResources();
+  CreateFramebufferTextures(device);
+  if (device) {
+    for (CStripList* list : {&g_stripListA, &g_stripListB})
+      list->vertexBuffer.reset(device->CreateVertexBuffer(
+          kStripListVertices * kVertexBytes, kUsageDynamic | kUsageWriteOnly,
+          kFvfXyzrhwDiffuseSpecularTex1, E_POOL_DEFAULT));
+  }
+  g_resourceDevice = device;
+  if (g_renderDevice) g_renderDevice->releaseResources = ReleaseDeviceResources;
+}
+
+CGraphicsDevice* CurrentDevice() { return g_renderDevice ? g_renderDevice->device : nullptr; }
+
+// Copies this frame's vertices behind the last frame's in the ring, or
+// from its start (discarding) when they would not fit.  False when nothing
+// can be drawn from the buffer.
+bool Upload(CStripList& list, uint32_t n) {
+  if (n == 0 || !list.vertexBuffer) return false;
+  uint32_t flags = kLockNoOverwrite | kLockNoSysLock;
+  if (list.base + n > kStripListVertices) {
+    list.base = 0;
+    flags = kLockDiscard | kLockNoSysLock;
+  }
+  void* p = nullptr;
+  if (!list.vertexBuffer->Lock(list.base * kVertexBytes, n * kVertexBytes, &p, flags) || !p)
+    return false;
+  memcpy(p, &list.vertices[list.begin], n * kVertexBytes);
+  list.vertexBuffer->Unlock();
+  return true;
+}
+
+void BeginStates(CGraphicsDevice* d, bool blend) {
+  d->SetRenderState(E_RS_ZENABLE, 1);
+  d->SetFVF(kFvfXyzrhwDiffuseSpecularTex1);
+  d->SetRenderState(E_RS_ALPHABLENDENABLE, blend);
+  // Punch-through polygons are blended in list B, without alpha test.
+  d->SetRenderState(E_RS_ALPHATESTENABLE, 0);
+  d->SetTextureStageState(0, E_TSS_COLORARG1, E_TA_TEXTURE);
+  d->SetTextureStageState(0, E_TSS_COLORARG2, E_TA_DIFFUSE);
+  d->SetTextureStageState(0, E_TSS_ALPHAARG1, E_TA_TEXTURE);
+  d->SetTextureStageState(0, E_TSS_ALPHAARG2, E_TA_DIFFUSE);
+}
+
+// Every state of a headed strip, no cache.  The alpha operation is set in
+// both lists, so the alpha opaque strips write never depends on an earlier
+// frame.  Filtering ignores the super-sample bit.
+void ApplyStrip(CGraphicsDevice* d, const TStripRecord& r, bool blend) {
+  const uint32_t isp = r.ispTsp, tsp = r.tsp;
+  d->SetRenderState(E_RS_CULLMODE, IspCullMode(isp));
+  if (blend) {
+    d->SetRenderState(E_RS_ZWRITEENABLE, 0);
+    d->SetRenderState(E_RS_ZFUNC, E_CMP_GREATEREQUAL);
+    d->SetRenderState(E_RS_SRCBLEND, TspSrcBlend(tsp));
+    d->SetRenderState(E_RS_DESTBLEND, TspDestBlend(tsp));
+  } else {
+    d->SetRenderState(E_RS_ZFUNC, IspZFunc(isp));
+    d->SetRenderState(E_RS_ZWRITEENABLE, IspZWrite(isp));
+  }
+  d->SetRenderState(E_RS_SPECULARENABLE, IspSpecular(isp));
+  d->SetTextureStageState(0, E_TSS_COLOROP, TspColorOp(tsp));
+  d->SetTextureStageState(0, E_TSS_ALPHAOP, TspAlphaOp(tsp));
+  ApplyTspAddressing(d, tsp);
+  ApplyTspFilter(d, tsp & ~(1u << 12));
+  d->SetTexture(0, r.texture ? r.texture->Texture() : nullptr);
+}
+
+void DrawList(CGraphicsDevice* d, const CStripList& list, bool blend) {
+  BeginStates(d, blend);
+  d->SetStreamSource(0, list.vertexBuffer.get(), 0, kVertexBytes);
+  for (uint32_t i = 0; i < list.recordCount; ++i) {
+    const TStripRecord& r = list.records[i];
+    if (r.end - r.first <= 2) continue;
+    if (r.hasHeader) ApplyStrip(d, r, blend);
+    d->DrawPrimitive(E_PT_TRIANGLESTRIP, list.base + r.first - list.begin, r.end - r.first - 2);
+  }
+}
+
+}  // namespace
+
+bool (*g_wireframeKeyQuery)() = WireframeKeyDown;
+
+void RenderFrame() {
+  CGraphicsDevice* device = CurrentDevice();
+  const uint32_t target = HWRegisters::RawReadDword(kFbWriteStart);
+  uint32_t n[2] = {0, 0};
+  {
+    CHostFpScope fp;
+    if (device != g_resourceDevice) AdoptDevice(device);
+    if (device) {
+      const bool wireframe = g_wireframeKeyQuery && g_wireframeKeyQuery();
+      device->SetRenderState(E_RS_FILLMODE, wireframe ? E_FILL_WIREFRAME : E_FILL_SOLID);
+      bool drawable[2];
+      CStripList* lists[2] = {&g_stripListA, &g_stripListB};
+      for (int k = 0; k < 2; ++k) {
+        n[k] = lists[k]->write - lists[k]->begin;
+        drawable[k] = Upload(*lists[k], n[k]);
+      }
+      g_renderDevice->BeginFrame(0.0f);
+      device->SetRenderState(E_RS_CLIPPING, 1);
+      if (g_drawListsEnabled) {
+        DrawBackgroundPlane(device);
+        for (int k = 0; k < 2; ++k)
+          if (drawable[k]) DrawList(device, *lists[k], k == 1);
+      }
+      device->SetStreamSource(0, nullptr, 0, 0);
+      device->SetTexture(0, nullptr);
+      // The frame-rate line and the framebuffer display draw filled.
+      device->SetRenderState(E_RS_FILLMODE, E_FILL_SOLID);
+    }
+    if (g_renderDevice) g_renderDevice->EndFrame();
+    g_textureCache.EndFrame();
+    g_lastRenderFrame = g_sh4 ? g_sh4->frameCount : 0;
+    if (target < kTextureRenderStart) {
+      if (g_renderDevice) g_renderDevice->Present();
+      g_taListSetOpen = 0;
+      g_taRenderFlags = 0;
+    }
+    // The framebuffer display may take over once the guest stops sending
+    // vertices, without a new list set first.
+    g_taVertexCount = 0;
+  }
+  WriteFramebufferMarker();
+  RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
+  if (g_drawListsToggle) {
+    g_drawListsEnabled = !g_drawListsEnabled;
+    g_drawListsToggle = 0;
+  }
+  g_stripListA.base += n[0];
+  g_stripListB.base += n[1];
+}
+
+void ResetRenderer() {
+  CGraphicsDevice* device = CurrentDevice();
+  g_textureCache.Reset(device, &g_textureMemoryArena);
+  g_taNewList = 1;
+  g_taListsEnded = 0;
+  g_taListType = -1;
+  g_lastListEndFrame = 0;
+  g_taVertexHandler = nullptr;
+  g_taStripList = nullptr;
+  g_stripListA.Rewind();
+  g_stripListB.Rewind();
+  AdoptDevice(device);
+}
