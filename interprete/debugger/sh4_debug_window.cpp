@@ -329,6 +329,11 @@ void CSh4DebugWindow::TickFastBreakpoint() {
       }
       continue;
     }
+    // A stop of the SH-4 ends the ARM7 debugger's run as well.
+    if (g_activeArm7Debugger) {
+      g_activeArm7Debugger->EnterStepMode();
+      g_activeArm7Debugger->Refresh();
+    }
     cpu_->stopCode = E_STOP_NONE;
     const bool atBreakpoint = planted_ && cpu_->pc == plantedAddress_ &&
                               FetchOpcodeQuietly(cpu_, cpu_->pc) == kSh4BreakpointOpcode;

@@ -227,6 +227,18 @@ TEST_F(Arm7DebuggerTest, FastRunsToNoAddressLastUntilF10) {
   ExpectSoundRamIntact();
 }
 
+TEST_F(Arm7DebuggerTest, AStopOfTheSh4EndsTheArm7Run) {
+  // An undecodable SH-4 instruction under the SH-4 window's fast run.
+  machine_->LoadCode(kGuestLoadAddress, {0x0009, 0xFFFD});
+  window_.ExecuteCommand("F 200000");
+  ASSERT_EQ(sh4Window_.mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
+  sh4Window_.RunTick();
+  EXPECT_EQ(sh4Window_.mode(), E_SH4_DEBUG_BACK_TRACE);
+  EXPECT_EQ(window_.mode(), E_ARM7_DEBUG_STEP);
+  EXPECT_EQ(window_.title(), "DEBUG Arm7 StepOver");
+  ExpectSoundRamIntact();
+}
+
 TEST_F(Arm7DebuggerTest, CommandsReachTheSh4WindowAndOddTextsAreIgnored) {
   window_.ExecuteCommand("D 1000");
   EXPECT_EQ(sh4Window_.memory()->top(), 0x00801000u);
