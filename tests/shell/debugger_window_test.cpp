@@ -189,6 +189,9 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
   const uint32_t code[] = {0xe3a00000, 0xe2800001, 0xe3500c01, 0x1afffffc, 0xeafffffe};
   memset(g_waveRam, 0, 0x100);
   memcpy(g_waveRam, code, sizeof code);
+  // The SH-4 after its first instruction: bra $ ; nop, a run without a stop
+  // (a stop of the SH-4 would end the ARM7's run).
+  machine_->LoadCode(kBase + 2, {0xAFFE, 0x0009});
   CArm7* const savedArm7 = g_arm7;
   CArm7 arm7;
   arm7.Init();
