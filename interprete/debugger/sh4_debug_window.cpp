@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "debugger/arm7_debug_window.h"
 #include "debugger/sh4_debug_command.h"
 #include "memory/memory_map.h"
 #include "pvr/renderer.h"
@@ -312,10 +313,22 @@ void CSh4DebugWindow::TickFastBreakpoint() {
       // The program may have loaded new code over the breakpoint.
       if (IsBreakpointAddress(breakpoint_)) PlantBreakpoint(breakpoint_);
       if (g_arm7) {
-        if (g_arm7->running == 1) g_arm7->Run(kArm7CyclesPerSlice);
+        // A fast run of the ARM7 debugger stops at its breakpoint here too.
+        CArm7DebugWindow* arm7 = g_activeArm7Debugger;
+        const uint32_t stopAt = arm7 && arm7->mode() == E_ARM7_DEBUG_FAST_BREAKPOINT ? arm7->breakpoint() : kArm7NoStop;
+        const bool reached = g_arm7->running == 1 && g_arm7->RunUntil(kArm7CyclesPerSlice, stopAt);
         g_arm7->status = 0;
+        if (reached) {
+          arm7->BreakpointReached();  // puts this window in step mode too
+          return;
+        }
       }
       continue;
+    }
+    // A stop of the SH-4 ends the ARM7 debugger's run as well.
+    if (g_activeArm7Debugger) {
+      g_activeArm7Debugger->EnterStepMode();
+      g_activeArm7Debugger->Refresh();
     }
     cpu_->stopCode = E_STOP_NONE;
     const bool atBreakpoint = planted_ && cpu_->pc == plantedAddress_ &&

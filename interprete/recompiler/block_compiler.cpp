@@ -80,6 +80,7 @@ uint8_t* CRecompiler::CompileBlock(TBlockKind kind) {
   }
   intCache = keptIntCache;
   fpCache = keptFpCache;
+  if (code && g_dumpProfiles) DumpBlockProfile(newestNode, 0);
   return code;
 }
 

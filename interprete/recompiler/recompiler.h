@@ -59,6 +59,11 @@ class CFpRegCache;  // the floating-point guest-register caches
 class CRecompiler;
 struct TDivIdiom;   // a matched division idiom (div_idiom.h)
 
+// Block-profile dumping on (see CRecompiler::DumpBlockProfile).
+extern uint8_t g_dumpProfiles;
+// Closes the dump's file; the next dump opens "raw.bin" again.
+void EndBlockProfileDump();
+
 // How a block is compiled (TBlockNode::kind).
 enum TBlockKind : uint32_t {
   E_BLOCK_PROFILER = 0,           // counts its runs, watches for handler access
@@ -179,6 +184,12 @@ class CRecompiler : public CX86Emitter {
   // between frames: generated code that called it could not return into
   // its own discarded block.
   void ResetCodeCacheAndPatch();
+  // A diagnostic: appends the node's block (kind, counters, loop pointer
+  // registers, the SH-4 text of its region, the x86 listing of its code) to
+  // "raw.bin" in the working directory.  Does nothing while g_dumpProfiles
+  // is 0, which nothing in the program changes.  A total time above 0 adds
+  // the block's share of it.
+  void DumpBlockProfile(const TBlockNode* node, uint32_t totalTime);
 
   // The block map.
   static uint32_t BlockMapIndex(uint32_t pc);

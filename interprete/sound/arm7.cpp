@@ -94,20 +94,26 @@ int CArm7::Execute() {
 int CArm7::Step() { return Execute(); }
 
 int CArm7::Run(uint32_t budget) {
+  RunUntil(budget, kArm7NoStop);
+  return 0;
+}
+
+bool CArm7::RunUntil(uint32_t budget, uint32_t stopAt) {
   uint32_t total = 0;
   if (budget != 0) {
     uint32_t count = 0;
     do {
       Execute();
       total += cycles;
-      if (!running) return 0;  // stopped by its own write to the sound chip
+      if (!running) return false;  // stopped by its own write to the sound chip
+      if (nextPC == stopAt) return true;
     } while (total < budget && ++count < kMaxInstructionsPerRun);
   }
   if (g_arm7Flags.fiqEnabled && fiqPending) {
     fiqPending = 0;
     EnterFIQ();
   }
-  return 0;
+  return false;
 }
 
 void CArm7::PackCPSR() {

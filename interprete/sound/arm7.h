@@ -58,6 +58,9 @@ extern uint8_t g_bitCount[256];
 // The ARM7's share of every time slice.
 constexpr uint32_t kArm7CyclesPerTick = 125;
 
+// No instruction starts at an odd address.
+constexpr uint32_t kArm7NoStop = 0xFFFFFFFF;
+
 class CArm7 {
  public:
   uint8_t initialised = 0;
@@ -81,6 +84,11 @@ class CArm7 {
   // Executes instructions until their cycles reach the budget (or the
   // processor stops itself), then takes a pending FIQ when FIQs are enabled.
   int Run(uint32_t budget);
+  // Run for a debugger: also ends after the instruction that leaves nextPC
+  // at `stopAt` and returns true then, without taking the pending FIQ (it
+  // stays pending, so the stop shows the instruction at `stopAt`).  An odd
+  // `stopAt` (kArm7NoStop) is never reached.
+  bool RunUntil(uint32_t budget, uint32_t stopAt);
   int Step();
   int Execute();
   void RaiseFIQ() { fiqPending = 1; }

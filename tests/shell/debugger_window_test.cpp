@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "debugger/arm7_debug_window.h"
 #include "debugger/debug_window.h"
 #include "debugger/sh4_debug_window.h"
 #include "memory/memory_map.h"
@@ -18,6 +19,7 @@
 #include "shell/boot.h"
 #include "shell/debugger_host.h"
 #include "shell/main_window.h"
+#include "sound/arm7.h"
 #include "support/guest_runner.h"
 #include "support/sh4_debugger_fixture.h"
 
@@ -177,6 +179,61 @@ TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLo
   EXPECT_FALSE(g_boxResult);  // a cancel, and no command
   EXPECT_EQ(g_running, 0);     // the main loop ends, with its saves
   EXPECT_EQ(machine_->cpu->pc, kBase);
+}
+
+// The ARM7 debugger opens in the same window beside the SH-4's, leaves the
+// keys to the SH-4 window at first, and its fast run, ticked by the host,
+// stops where it was told without writing sound RAM.
+TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
+  // mov r0, #0; add r0, r0, #1; cmp r0, #0x100; bne 4; b .
+  const uint32_t code[] = {0xe3a00000, 0xe2800001, 0xe3500c01, 0x1afffffc, 0xeafffffe};
+  memset(g_waveRam, 0, 0x100);
+  memcpy(g_waveRam, code, sizeof code);
+  // The SH-4 after its first instruction: bra $ ; nop, a run without a stop
+  // (a stop of the SH-4 would end the ARM7's run).
+  machine_->LoadCode(kBase + 2, {0xAFFE, 0x0009});
+  CArm7* const savedArm7 = g_arm7;
+  CArm7 arm7;
+  arm7.Init();
+  arm7.running = 1;
+  g_arm7 = &arm7;
+
+  OpenSh4Debugger();
+  ASSERT_TRUE(Sh4DebuggerOpen());
+  ASSERT_NE(g_activeArm7Debugger, nullptr);
+  EXPECT_EQ(g_activeArm7Debugger->title(), "DEBUG Arm7 StepOver");
+  const Uint32 window = DebuggerWindowId();
+  TScript script;
+  script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10));
+  script.events.push_back(Key(window, SDL_KEYUP, SDLK_F10, SDL_SCANCODE_F10));
+  const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
+  ASSERT_NE(timer, 0);
+  Uint32 start = SDL_GetTicks();
+  while (machine_->cpu->pc == kBase && SDL_GetTicks() - start < 20000) {
+    PumpMessages();
+    RunSh4DebuggerTurn();
+    SDL_Delay(5);
+  }
+  SDL_RemoveTimer(timer);
+  EXPECT_EQ(machine_->cpu->pc, kBase + 2);  // F10 went to the SH-4 window
+  EXPECT_EQ(arm7.nextPC, 0u);
+
+  g_activeArm7Debugger->ExecuteCommand("F 10");
+  EXPECT_EQ(g_activeSh4Debugger->mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
+  start = SDL_GetTicks();
+  while (g_activeArm7Debugger->mode() != E_ARM7_DEBUG_STEP && SDL_GetTicks() - start < 20000) {
+    PumpMessages();
+    RunSh4DebuggerTurn();
+  }
+  EXPECT_EQ(g_activeArm7Debugger->mode(), E_ARM7_DEBUG_STEP);
+  EXPECT_EQ(arm7.nextPC, 0x10u);
+  EXPECT_EQ(g_arm7Regs[0], 0x100u);
+  EXPECT_NE(g_activeSh4Debugger->mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
+  EXPECT_EQ(0, memcmp(g_waveRam, code, sizeof code));
+
+  CloseSh4Debugger();
+  EXPECT_EQ(g_activeArm7Debugger, nullptr);
+  g_arm7 = savedArm7;
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The block-profile dump: a developer's view of what a block compiled to,
+// the guest's instructions beside the generated x86 code.
+#include <cstdio>
+
+#include "debugger/sh4_disasm.h"
+#include "debugger/x86_disasm.h"
+#include "recompiler/recompiler.h"
+#include "sh4/sh4.h"
+#include "sh4/sh4_fetch.h"
+
+uint8_t g_dumpProfiles = 0;
+
+namespace {
+
+FILE* g_profileFile = nullptr;
+
+const char* KindName(uint32_t kind) {
+  switch (kind & 0xFF) {  // generated code rewrites the low byte only
+    case E_BLOCK_PROFILER: return "E_BLOCK_PROFILER";
+    case E_BLOCK_SYSTEM_MEM_ACCESS: return "E_BLOCK_SYSTEM_MEM_ACCESS";
+    default: return "E_BLOCK_MULTI_ACCESS";
+  }
+}
+
+}  // namespace
+
+void EndBlockProfileDump() {
+  if (g_profileFile) fclose(g_profileFile);
+  g_profileFile = nullptr;
+}
+
+void CRecompiler::DumpBlockProfile(const TBlockNode* node, uint32_t totalTime) {
+  if (!g_dumpProfiles || !node) return;
+  if (!g_profileFile) g_profileFile = fopen("raw.bin", "a");
+  if (!g_profileFile) return;
+  FILE* f = g_profileFile;
+  fprintf(f, "begin block\n\n%s\n", KindName(node->kind));
+  if (totalTime)
+    fprintf(f, "numExecute:%d, time:%d cpu:%f%%\n", static_cast<int>(node->numExecute),
+            static_cast<int>(node->time), 100.0 * node->time / totalTime);
+  else
+    fprintf(f, "numExecute:%d, time:%d\n", static_cast<int>(node->numExecute), static_cast<int>(node->time));
+  if (node->flags & 1) {
+    fprintf(f, "Loop block\n");
+    for (int n = 0; n < 16; ++n)
+      if ((node->loopPointerMask >> n) & 1) fprintf(f, "R%d:%x ", n, sh4->r[n]);
+    fprintf(f, "\n");
+  }
+  // The disassembler is made for the dump only: it must not become the
+  // trace's (Init makes it that), so the trace's is put back.
+  CSh4Disasm* const traced = g_sh4Disasm;
+  {
+    CSh4Disasm disasm;
+    disasm.Init(sh4);
+    char text[kSh4DisasmTextSize];
+    // The region's halfwords, bounded: a region never spans more than the
+    // analyser's instruction limit (and a delay slot).
+    for (uint32_t pc = node->startPc, n = 0; pc <= node->endPc && n <= 2 * kRegionInstructionLimit;
+         pc += 2, ++n) {
+      disasm.Disassemble(FetchOpcodeQuietly(sh4, pc), text, pc);
+      fprintf(f, "%8x %s\n", pc, text);
+    }
+    disasm.End();
+  }
+  g_sh4Disasm = traced;
+  DumpX86Listing(codeBuffer + node->codeOffset, node->codeLength, f);
+  fprintf(f, "\nend block\n");
+  fflush(f);
+}
