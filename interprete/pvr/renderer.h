@@ -25,6 +25,9 @@ void TaStartRender();
 // advance, the marker is written and the interrupt is raised all the same,
 // so a guest that waits for it runs on.
 void RenderFrame();
+// The end of every render, whichever back end drew it: the marker, the
+// end-of-render interrupt and the debugger's display-list toggle.
+void TaRenderDone();
 // The machine's reset: the texture cache on the current device, the input's
 // list state, the framebuffer textures and the back end's lists.
 void ResetRenderer();

@@ -2,6 +2,7 @@
 // end.  Their reads stay with the register block (TA_LIST_INIT reads 0).
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "pvr/framebuffer_display.h"
 #include "pvr/renderer.h"
 #include "pvr/ta_input_state.h"
 
@@ -45,6 +46,15 @@ void TaRegisterRegisters() {
   HWRegisters::AddResetHook(ResetRenderer);
   HWRegisters::RegisterDevice(kTaListInit, kTaListInit, &kListInitRegister);
   HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
+}
+
+void TaRenderDone() {
+  WriteFramebufferMarker();
+  RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
+  if (g_drawListsToggle) {
+    g_drawListsEnabled = !g_drawListsEnabled;
+    g_drawListsToggle = 0;
+  }
 }
 
 void TaStartRender() {

@@ -140,12 +140,7 @@ void RenderFrame() {
       g_taRenderFlags = 0;
     }
   }
-  WriteFramebufferMarker();
-  RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
-  if (g_drawListsToggle) {
-    g_drawListsEnabled = !g_drawListsEnabled;
-    g_drawListsToggle = 0;
-  }
+  TaRenderDone();
 }
 
 void ResetRenderer() {

@@ -170,12 +170,7 @@ void RenderFrame() {
     // vertices, without a new list set first.
     g_taVertexCount = 0;
   }
-  WriteFramebufferMarker();
-  RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
-  if (g_drawListsToggle) {
-    g_drawListsEnabled = !g_drawListsEnabled;
-    g_drawListsToggle = 0;
-  }
+  TaRenderDone();
   g_stripListA.base += n[0];
   g_stripListB.base += n[1];
 }
