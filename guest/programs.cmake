@@ -23,6 +23,10 @@ guest_program(sort_dma_flood shell/sort_dma_flood.S)
 guest_program(sleep_forever shell/sleep_forever.S)
 guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)
 guest_program(timer_irq irq/timer_irq.S)
+# Vertical-blank and timer interrupts over hundreds of frames with a
+# vertical-blank handler that clears its status bit late (emulator only;
+# both engines).
+guest_program(late_ack_irq irq/late_ack_irq.S)
 # System-call vectors of programs started without the system ROM (emulator
 # only; both engines).
 guest_program(bios_calls bios/bios_calls.c bios/bios_jump.S)

@@ -81,15 +81,19 @@ const HWRegisters::TDeviceCallbacks kStatusAndMaskWords = {
 
 constexpr uint32_t kAsicLastMaskWord = kAsicMaskLevel6 + 8;
 
-// Level 6 first, then 4, then 2; within a level, status words 0, 1, 2.
-bool OfferLevel(uint32_t maskBase, uint32_t code) {
-  for (uint32_t i = 0; i < 3; ++i) {
-    if (Register(kAsicStatus0 + 4 * i) & Register(maskBase + 4 * i)) {
-      CpuRaiseInterrupt(code);
-      return true;
-    }
-  }
+// Whether a status bit is pending under the level's masks (status words
+// 0, 1, 2 against the masks from `maskBase` on).
+bool LevelAsserted(uint32_t maskBase) {
+  for (uint32_t i = 0; i < 3; ++i)
+    if (Register(kAsicStatus0 + 4 * i) & Register(maskBase + 4 * i)) return true;
   return false;
+}
+
+// Queues `code` when its level is asserted; true when it was.
+bool OfferLevel(uint32_t maskBase, uint32_t code) {
+  if (!LevelAsserted(maskBase)) return false;
+  CpuRaiseInterrupt(code);
+  return true;
 }
 
 }  // namespace
@@ -108,6 +112,19 @@ void UpdateAsicIrl() {
   if (OfferLevel(kAsicMaskLevel6, kIrlLevel6Code)) return;
   if (OfferLevel(kAsicMaskLevel4, kIrlLevel4Code)) return;
   OfferLevel(kAsicMaskLevel2, kIrlLevel2Code);
+}
+
+bool AsicRequestWithdrawn(uint32_t code) {
+  switch (code) {
+    case kIrlLevel6Code:
+      return !LevelAsserted(kAsicMaskLevel6);
+    case kIrlLevel4Code:
+      return !LevelAsserted(kAsicMaskLevel4);
+    case kIrlLevel2Code:
+      return !LevelAsserted(kAsicMaskLevel2);
+    default:
+      return false;
+  }
 }
 
 uint32_t RasterLine(uint32_t frameCycles) {

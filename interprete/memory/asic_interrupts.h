@@ -63,6 +63,13 @@ void RaiseAsicInterrupt(uint16_t id);
 // pending bit, if any (at most one per call).
 void UpdateAsicIrl();
 
+// The bus drives its three SH-4 levels as levels, not edges: true when
+// `code` is one of their INTEVT codes and no status bit is pending under
+// that level's masks any more (the guest cleared or masked it after the
+// request was queued), so the queued request must not be taken.  False for
+// every other code.
+bool AsicRequestWithdrawn(uint32_t code);
+
 // The video line at a cycle count of the frame.
 uint32_t RasterLine(uint32_t frameCycles);
 

@@ -4,10 +4,12 @@
 // one request per code, highest level first and, among equal levels, in order
 // of arrival.  A request is accepted when the CPU can take it: never between
 // a delayed branch and its slot, not while SR.BL blocks it (unless the CPU
-// sleeps), and only above SR.IMASK.  Only interrupts are modelled; the CPU
-// raises no exceptions.
+// sleeps), and only above SR.IMASK.  A system-bus request whose level has
+// no pending bit left is dropped when it reaches the front.  Only interrupts
+// are modelled; the CPU raises no exceptions.
 #include <algorithm>
 
+#include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
 #include "sh4/mapped_io.h"
 #include "sh4/sh4.h"
@@ -45,6 +47,13 @@ void CSh4::CheckInterrupts() {
   if (delayPending || irqQueue.empty()) return;
   // A sleeping CPU wakes up for an interrupt even with BL set.
   if (!sleeping && (sr & kSrBl)) return;
+  // The system bus queues its level again at every tick while a status bit
+  // is set, so a request may outlive the bit that the guest's handler has
+  // since cleared: such a request is dropped, not taken a second time.
+  while (AsicRequestWithdrawn(irqQueue.front().code)) {
+    irqQueue.pop_front();
+    if (irqQueue.empty()) return;
+  }
   const TSh4IrqRequest front = irqQueue.front();
   uint32_t imask = (sr >> 4) & 15;
   if (front.level <= imask) return;

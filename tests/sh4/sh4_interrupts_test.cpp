@@ -5,8 +5,11 @@
 
 #include "current_cpu_fixture.h"
 #include "support/guest_runner.h"
+#include "memory/asic_interrupts.h"
+#include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_cpu_port.h"
 #include "sh4/sh4_handlers.h"
 #include "sh4/sh4_intc.h"
 
@@ -27,8 +30,20 @@ std::vector<uint32_t> QueuedCodes(const CSh4& cpu) {
   return codes;
 }
 
-// A CPU in its reset state, and the on-chip page of the WriteLong table
-// pointed at a recorder standing in for the INTEVT register.
+// The system bus with vertical blank in pending under the masks of all
+// three of its levels, so that requests for 0x320, 0x360 and 0x3A0 stay
+// live until a test clears the bit.
+void AssertEveryBusLevel() {
+  HWRegisters::Reset();
+  const uint32_t bit = 1u << (E_ASIC_VBLANK_IN & 0xFF);
+  HWRegisters::RawWriteLong(kAsicStatus0, bit);
+  for (uint32_t mask : {kAsicMaskLevel2, kAsicMaskLevel4, kAsicMaskLevel6})
+    HWRegisters::RawWriteLong(mask, bit);
+}
+
+// A CPU in its reset state, the on-chip page of the WriteLong table
+// pointed at a recorder standing in for the INTEVT register, and every
+// system-bus level asserted.
 class Sh4Interrupts : public CCurrentCpuTest {
  protected:
   void SetUp() override {
@@ -37,8 +52,10 @@ class Sh4Interrupts : public CCurrentCpuTest {
     oldEntry_ = g_pageTables[WriteLong][0x1F00];
     g_pageTables[WriteLong][0x1F00] =
         reinterpret_cast<uint32_t>(&RecordIntevt) | 0x80000000u;
+    AssertEveryBusLevel();
   }
   void TearDown() override {
+    HWRegisters::Reset();
     g_pageTables[WriteLong][0x1F00] = oldEntry_;
     CCurrentCpuTest::TearDown();
   }
@@ -269,6 +286,109 @@ TEST_F(Sh4Interrupts, OneRequestPerCallHighestFirst) {
   cpu_->irqPending = 0;
   cpu_->UpdateSR();
   EXPECT_EQ(cpu_->irqPending, 0);
+}
+
+// The bus's codes are levels: a request whose level has no unmasked
+// pending bit left when it reaches the front is dropped, and the next one
+// is considered in the same call.  Other sources are not affected.
+TEST_F(Sh4Interrupts, WithdrawnSystemBusRequestsAreDropped) {
+  const uint32_t vblank = 1u << (E_ASIC_VBLANK_IN & 0xFF);
+  struct TRow {
+    const char* name;
+    std::vector<uint32_t> raised;
+    // Applied after the requests are queued: status word 0, and the masks
+    // of word 0 at levels 6, 4 and 2.
+    uint32_t status, mask6, mask4, mask2;
+    uint32_t taken;  // 0: none
+    std::vector<uint32_t> left;
+  } rows[] = {
+      {"still pending", {0x320}, vblank, vblank, vblank, vblank, 0x320, {}},
+      {"status cleared", {0x320}, 0, vblank, vblank, vblank, 0, {}},
+      {"masked", {0x320}, vblank, 0, vblank, vblank, 0, {}},
+      // Another bit under the level keeps it asserted.
+      {"other bit", {0x320}, 1u << 4, 1u << 4, 0, 0, 0x320, {}},
+      {"level 4 cleared", {0x360}, vblank, vblank, 0, vblank, 0, {}},
+      {"level 2 cleared", {0x3A0}, 0, 0, 0, 0, 0, {}},
+      // Level 6 gone, level 4 still there: 0x360 is taken in the same call.
+      {"next level taken", {0x320, 0x360}, vblank, 0, vblank, 0, 0x360, {}},
+      // Only the front is looked at: a withdrawn request behind it waits.
+      {"behind the front", {0x320, 0x3A0}, vblank, vblank, 0, 0, 0x320, {0x3A0}},
+      // A timer request is no level of the bus: taken; the withdrawn bus
+      // request behind it waits for its turn at the front.
+      {"timer", {0x400, 0x320}, 0, 0, 0, 0, 0x400, {0x320}},
+  };
+  g_sh4Intc.ipra = 0x7000;  // timer 0 at level 7
+  for (const TRow& r : rows) {
+    AssertEveryBusLevel();
+    cpu_->irqQueue.clear();
+    g_intevtWrites.clear();
+    cpu_->sr = 0x40000000;
+    cpu_->UpdateSR();
+    cpu_->sleeping = 1;
+    cpu_->pc = 0x8C001000;
+    cpu_->vbr = 0x8C100000;
+    for (uint32_t code : r.raised) cpu_->RaiseInterrupt(code);
+    HWRegisters::RawWriteLong(kAsicStatus0, r.status);
+    HWRegisters::RawWriteLong(kAsicMaskLevel6, r.mask6);
+    HWRegisters::RawWriteLong(kAsicMaskLevel4, r.mask4);
+    HWRegisters::RawWriteLong(kAsicMaskLevel2, r.mask2);
+    cpu_->CheckInterrupts();
+    if (r.taken) {
+      ASSERT_EQ(g_intevtWrites.size(), 1u) << r.name;
+      EXPECT_EQ(g_intevtWrites[0].value, r.taken) << r.name;
+      EXPECT_EQ(cpu_->pc, 0x8C100600u) << r.name;
+      EXPECT_EQ(cpu_->sleeping, 0) << r.name;
+    } else {
+      EXPECT_TRUE(g_intevtWrites.empty()) << r.name;
+      EXPECT_EQ(cpu_->pc, 0x8C001000u) << r.name;
+      EXPECT_EQ(cpu_->sleeping, 1) << r.name;  // nothing woke it
+      EXPECT_EQ(cpu_->sr, 0x40000000u) << r.name;
+    }
+    EXPECT_EQ(QueuedCodes(*cpu_), r.left) << r.name;
+  }
+}
+
+// The tick that falls inside the vertical-blank handler, before the
+// handler clears its status bit, queues the level again; once the handler
+// has cleared the bit and returned, that request is not taken.
+TEST_F(Sh4Interrupts, TickInsideTheHandlerDoesNotEnterItAgain) {
+  const TCpuPort* oldPort = g_cpuPort;
+  g_cpuPort = &kSh4CpuPort;
+  RegisterAsicInterruptRegisters();
+  HWRegisters::Reset();
+  HWRegisters::RawWriteLong(kAsicMaskLevel6, 1u << (E_ASIC_VBLANK_IN & 0xFF));
+  cpu_->sr = 0x40000000;
+  cpu_->UpdateSR();
+  cpu_->sleeping = 1;
+  cpu_->vbr = 0x8C000000;
+  cpu_->pc = 0x8C010000;
+  RaiseAsicInterrupt(E_ASIC_VBLANK_IN);
+  UpdateAsicIrl();
+  cpu_->CheckInterrupts();
+  ASSERT_EQ(g_intevtWrites.size(), 1u);
+  EXPECT_EQ(cpu_->pc, 0x8C000600u);
+  // In the handler (BL set): a tick offers the level again.
+  UpdateAsicIrl();
+  EXPECT_EQ(QueuedCodes(*cpu_), std::vector<uint32_t>{0x320});
+  // The handler clears the bit with a guest store and returns (RTE) to the
+  // sleep.
+  HWRegisters::WriteLong(0xA0000000 | kAsicStatus0, 1u << (E_ASIC_VBLANK_IN & 0xFF));
+  cpu_->sr = cpu_->ssr;
+  cpu_->UpdateSR();
+  cpu_->pc = cpu_->spc;
+  cpu_->sleeping = 1;
+  EXPECT_EQ(cpu_->irqPending, 1);
+  cpu_->CheckInterrupts();
+  EXPECT_EQ(g_intevtWrites.size(), 1u);
+  EXPECT_EQ(cpu_->sleeping, 1);
+  EXPECT_EQ(cpu_->pc, 0x8C010000u);
+  EXPECT_TRUE(cpu_->irqQueue.empty());
+  // The next vertical blank is taken as usual.
+  RaiseAsicInterrupt(E_ASIC_VBLANK_IN);
+  UpdateAsicIrl();
+  cpu_->CheckInterrupts();
+  EXPECT_EQ(g_intevtWrites.size(), 2u);
+  g_cpuPort = oldPort;
 }
 
 TEST_F(Sh4Interrupts, ResetKeepsTheQueue) {
