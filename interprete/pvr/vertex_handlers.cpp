@@ -131,6 +131,16 @@ void TaVertexIntensity(const uint32_t b[kTaBlockWords], TScreenVertex* v) {
   v->colour = IntensityColour(b[6], g_taFaceColour);
 }
 
+void TaVertexPackedTwoVol(const uint32_t b[kTaBlockWords], TScreenVertex* v) {
+  Position(b, v);
+  v->colour = b[4];
+}
+
+void TaVertexIntensityTwoVol(const uint32_t b[kTaBlockWords], TScreenVertex* v) {
+  Position(b, v);
+  v->colour = IntensityColour(b[4], g_taFaceColour);
+}
+
 void TaVertexTexPacked(const uint32_t b[kTaBlockWords], TScreenVertex* v) {
   Position(b, v);
   Uv32(b, v);
@@ -231,17 +241,19 @@ namespace {
 
 // The handlers of one colour type, by texture, 16-bit UV and two volumes.
 struct THandlerSet {
-  TVertexHandler untextured, textured, texturedTwoVolumes, uv16, uv16TwoVolumes;
+  TVertexHandler untextured, untexturedTwoVolumes, textured, texturedTwoVolumes, uv16,
+      uv16TwoVolumes;
 };
 
-const THandlerSet kPacked = {TaVertexPacked, TaVertexTexPacked, TaVertexTexPackedTwoVol,
+const THandlerSet kPacked = {TaVertexPacked,      TaVertexPackedTwoVol,
+                             TaVertexTexPacked,   TaVertexTexPackedTwoVol,
                              TaVertexTexPacked16, TaVertexTexPacked16TwoVol};
 // Float colours have no two-volume layouts of their own.
-const THandlerSet kFloat = {TaVertexFloat, TaVertexTexFloat, TaVertexTexFloat,
-                            TaVertexTexFloat16, TaVertexTexFloat16};
-const THandlerSet kIntensity = {TaVertexIntensity, TaVertexTexIntensity,
-                                TaVertexTexIntensityTwoVol, TaVertexTexIntensity16,
-                                TaVertexTexIntensity16TwoVol};
+const THandlerSet kFloat = {TaVertexFloat,      TaVertexFloat,      TaVertexTexFloat,
+                            TaVertexTexFloat,   TaVertexTexFloat16, TaVertexTexFloat16};
+const THandlerSet kIntensity = {TaVertexIntensity,      TaVertexIntensityTwoVol,
+                                TaVertexTexIntensity,   TaVertexTexIntensityTwoVol,
+                                TaVertexTexIntensity16, TaVertexTexIntensity16TwoVol};
 
 }  // namespace
 
@@ -268,7 +280,7 @@ void TaSelectVertexHandler(const uint32_t header[kTaBlockWords]) {
   }
   bool twoVolumes = PcwTwoVolumes(pcw);
   if (!PcwTextured(pcw))
-    g_taVertexHandler = set->untextured;
+    g_taVertexHandler = twoVolumes ? set->untexturedTwoVolumes : set->untextured;
   else if (PcwUv16(pcw))
     g_taVertexHandler = twoVolumes ? set->uv16TwoVolumes : set->uv16;
   else

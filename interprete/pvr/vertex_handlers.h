@@ -25,6 +25,10 @@ void TaTakeFaceColours(const uint32_t block[kTaBlockWords]);
 void TaVertexPacked(const uint32_t b[kTaBlockWords], TScreenVertex* v);
 void TaVertexFloat(const uint32_t b[kTaBlockWords], TScreenVertex* v);
 void TaVertexIntensity(const uint32_t b[kTaBlockWords], TScreenVertex* v);
+// Untextured, two volumes, 32 bytes: volume 0's base colour (packed) or
+// intensity in w4, volume 1's in w5.  Only volume 0 is drawn.
+void TaVertexPackedTwoVol(const uint32_t b[kTaBlockWords], TScreenVertex* v);
+void TaVertexIntensityTwoVol(const uint32_t b[kTaBlockWords], TScreenVertex* v);
 // Textured, 32 bytes.
 void TaVertexTexPacked(const uint32_t b[kTaBlockWords], TScreenVertex* v);
 void TaVertexTexPacked16(const uint32_t b[kTaBlockWords], TScreenVertex* v);

@@ -207,6 +207,30 @@ TEST_F(RenderPixelsTest, DepthModesCompareAgainstOpaqueAndClear) {
 }
 #endif
 
+// Untextured two-volume polygons show volume 0's colours: the packed
+// colour of w4 and the intensity of w4 times the first face colour.
+TEST_F(RenderPixelsTest, TwoVolumePolygonsShowVolumeZero) {
+  HWRegisters::RawWriteLong(kTaAllocCtrl, kThreeLists);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TwoVolumeScene(kDepthGreaterEqual));
+  Feed(EndOfList());
+  for (uint32_t list : {4u, 2u}) {
+    Feed(Header(list));
+    Feed(EndOfList());
+  }
+  WriteRegister(kStartRender, 1);
+  const TPixels p = BackBuffer();
+  for (int x : {0, 10, 19})
+    ExpectPixel(p, x, 5, (kTwoVolumePackedColour >> 16) & 0xFF,
+                (kTwoVolumePackedColour >> 8) & 0xFF, kTwoVolumePackedColour & 0xFF, 0,
+                "packed, volume 0");
+  for (int x : {30, 40, 49})
+    ExpectPixel(p, x, 5, (kTwoVolumeIntensityColour >> 16) & 0xFF,
+                (kTwoVolumeIntensityColour >> 8) & 0xFF, kTwoVolumeIntensityColour & 0xFF, 0,
+                "intensity, volume 0");
+  ExpectPixel(p, 25, 5, 0, 0, 0, 0, "between the two");
+}
+
 // The cull field: 0 and 1 draw both windings, 2 drops the counter-clockwise
 // one, 3 the clockwise one (on screen, y downwards).
 TEST_F(RenderPixelsTest, CullModesOnBothWindings) {

@@ -55,6 +55,39 @@ inline std::vector<TBlock> Join(std::vector<TBlock> a, const std::vector<TBlock>
   return a;
 }
 
+// Untextured polygons with two volumes, for list 0 with ISP/TSP word `isp`:
+// a packed-colour rectangle over [0, 20) x [0, 10) and an intensity one over
+// [30, 50) x [0, 10).  Each vertex carries volume 0's colour (or intensity)
+// in w4 and volume 1's in w5; w6 and w7 are padding, filled here with what
+// the one-volume layouts would take as the colour.  Drawn in volume 0's
+// colours the rectangles are kTwoVolumePackedColour and intensity 0.5 times
+// the face colour (A 1.0, R 1.0, G 0.5, B 0.25) of the header's second
+// half: kTwoVolumeIntensityColour.  Volume 1 (magenta; intensity 0.25 of
+// green) and the padding (green; intensity 1.0) give other colours.
+constexpr uint32_t kTwoVolumePackedColour = 0xFF2060A0;
+constexpr uint32_t kTwoVolumeIntensityColour = 0x7F7F3F1F;
+inline std::vector<TBlock> TwoVolumeScene(uint32_t isp) {
+  constexpr uint32_t kTwoVolumes = 1u << 6, kIntensity = 2u << 4;
+  const uint32_t one = Bits(1.0f), half = Bits(0.5f), quarter = Bits(0.25f);
+  auto rect = [](float x0, std::vector<TBlock> b, TBlock vertex) {
+    const float corners[4][2] = {{x0, 0}, {x0 + 20, 0}, {x0, 10}, {x0 + 20, 10}};
+    for (int k = 0; k < 4; ++k) {
+      vertex[0] = Pcw(7, 0, k == 3 ? 1u << 28 : 0);
+      vertex[1] = Bits(corners[k][0]);
+      vertex[2] = Bits(corners[k][1]);
+      vertex[3] = Bits(1.0f);
+      b.push_back(vertex);
+    }
+    return b;
+  };
+  return Join(rect(0, {{Pcw(4, 0, kTwoVolumes), isp, 0, 0, 0, 0, 0, 0}},
+                   {0, 0, 0, 0, kTwoVolumePackedColour, 0xFFFF00FF, 0xFF00FF00, 0xFF00FF00}),
+              rect(30,
+                   {{Pcw(4, 0, kTwoVolumes | kIntensity), isp, 0, 0, 0, 0, 0, 0},
+                    {one, one, half, quarter, one, 0, one, 0}},
+                   {0, 0, 0, 0, half, quarter, one, one}));
+}
+
 inline void Feed(const std::vector<TBlock>& blocks) {
   for (const TBlock& b : blocks) TaWriteBlock(b.data());
 }

@@ -86,6 +86,12 @@ std::vector<TRow> Rows() {
        {kOne, kTwo, kHalf, S, 0x7F3F1FFF, S, S, S}},
       {"intensity NaN", TaVertexIntensity, {POS, 0, 0, kNan, 0}, false, {},
        {kOne, kTwo, kHalf, S, 0, S, S, S}},
+      // Untextured two volumes: volume 0's colour in w4, volume 1's in w5,
+      // w6 and w7 padding.
+      {"packed two volumes", TaVertexPackedTwoVol, {POS, 0x80FF4020, 0x11223344, 5, 6}, false,
+       {}, {kOne, kTwo, kHalf, S, 0x80FF4020, S, S, S}},
+      {"intensity two volumes", TaVertexIntensityTwoVol, {POS, kHalf, kOne, kOne, kOne}, false,
+       {}, {kOne, kTwo, kHalf, S, 0x7F3F1FFF, S, S, S}},
       {"tex packed", TaVertexTexPacked, {POS, kQuarter, kThreeQuarters, 0x11223344, 0x55667788},
        false, {}, {kOne, kTwo, kHalf, S, 0x11223344, 0x55667788, kQuarter, kThreeQuarters}},
       {"tex packed 16 u", TaVertexTexPacked16, {POS, 0x3F800000, 9, 0x11223344, 0x55667788},

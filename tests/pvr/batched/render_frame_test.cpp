@@ -326,6 +326,26 @@ TEST_F(RenderFrameTest, JoinedStripsCoverExactlyTheirTriangles) {
   EXPECT_EQ(drawn, expected);
 }
 
+// Untextured two-volume vertices are drawn in volume 0's colours.
+TEST_F(RenderFrameTest, TwoVolumeVerticesDrawVolumeZero) {
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TwoVolumeScene(0xC0000000));
+  Feed(EndOfList());
+  Feed(Header(4));
+  Feed(EndOfList());
+  WriteRegister(kStartRender, 1);
+  uint32_t packed = 0, intensity = 0;
+  for (const TRecordedDraw& d : ListDraws())
+    for (const TScreenVertex& v : DrawnVertices(d)) {
+      const bool left = v.x < 25;
+      EXPECT_EQ(v.colour, left ? kTwoVolumePackedColour : kTwoVolumeIntensityColour)
+          << std::hex << v.x;
+      ++(left ? packed : intensity);
+    }
+  EXPECT_GE(packed, 4u);
+  EXPECT_GE(intensity, 4u);
+}
+
 // A whole render: the clear from ISP_BACKGND_D's raw bits, the passes in
 // order with their states, the vertices as collected, the picture
 // presented, the marker at FB_W_SOF1 and interrupt 0x002.

@@ -333,7 +333,8 @@ TEST_F(TaParser, HeaderBitsSelectTheHandler) {
     TVertexHandler handler;
   } rows[] = {
       {4, 0, 0x00, TaVertexPacked},
-      {4, 0, 0x41, TaVertexPacked},
+      {4, 0, 0x40, TaVertexPackedTwoVol},
+      {4, 0, 0x41, TaVertexPackedTwoVol},
       {4, 0, 0x08, TaVertexTexPacked},
       {4, 0, 0x48, TaVertexTexPackedTwoVol},
       {4, 0, 0x09, TaVertexTexPacked16},
@@ -346,6 +347,8 @@ TEST_F(TaParser, HeaderBitsSelectTheHandler) {
       {4, 4, 0x59, TaVertexTexFloat16},
       {4, 0, 0x20, TaVertexIntensity},
       {4, 0, 0x31, TaVertexIntensity},
+      {4, 0, 0x60, TaVertexIntensityTwoVol},
+      {4, 2, 0x71, TaVertexIntensityTwoVol},
       {4, 0, 0x28, TaVertexTexIntensity},
       {4, 0, 0x38, TaVertexTexIntensity},
       {4, 0, 0x68, TaVertexTexIntensityTwoVol},

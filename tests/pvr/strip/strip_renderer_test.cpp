@@ -223,6 +223,28 @@ TEST_F(StripRendererTest, SixtyFourByteVerticesAndModifierTriangles) {
   }
 }
 
+// Untextured two-volume vertices are drawn in volume 0's colours, each
+// vertex once.
+TEST_F(StripRendererTest, TwoVolumeVerticesDrawVolumeZero) {
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TwoVolumeScene(kDepthGreaterEqual));
+  Feed(EndOfList());
+  Feed(Header(2));
+  Feed(EndOfList());
+  Render();
+  const std::vector<TRecordedDraw> d = Draws(g_stripListA);
+  ASSERT_EQ(d.size(), 2u);
+  std::vector<uint32_t> colours;
+  for (const TRecordedDraw& draw : d)
+    for (size_t k = 0; k < draw.vertices.size() / sizeof(TScreenVertex); ++k) {
+      TScreenVertex v;
+      memcpy(&v, &draw.vertices[k * sizeof v], sizeof v);
+      colours.push_back(v.colour);
+    }
+  const uint32_t p = kTwoVolumePackedColour, i = kTwoVolumeIntensityColour;
+  EXPECT_EQ(colours, (std::vector<uint32_t>{p, p, p, p, i, i, i, i}));
+}
+
 // A vertex between an end of list and the next header is ignored: it
 // lands in no list and leaves the next list's records whole.
 TEST_F(StripRendererTest, StrayVertexAfterEndOfListIsIgnored) {
