@@ -23,7 +23,10 @@ namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFFu;
 constexpr uint32_t kCommandCompleted = 2;
-constexpr uint32_t kRequestIdCount = 0x10000;
+// Request ids run 1 to 0xFFFF: console software reads an id of 0 (or less)
+// as a command that was not submitted.
+constexpr uint32_t kFirstRequestId = 1;
+constexpr uint32_t kLastRequestId = 0xFFFF;
 constexpr uint32_t kSystemIdAddress = 0x8C000068;
 
 // Vectors.
@@ -40,7 +43,7 @@ constexpr uint32_t kCmd22 = 22;
 constexpr uint32_t kCmdInit = 24;
 constexpr uint32_t kCmd30 = 30;
 
-uint32_t g_nextRequestId = 0;
+uint32_t g_nextRequestId = kFirstRequestId;
 
 uint32_t Reg(int n) { return g_sh4->GetReg(n); }
 void SetR0(uint32_t v) { g_sh4->SetReg(0, v); }
@@ -204,13 +207,13 @@ namespace SystemBIOS {
 
 uint32_t NextRequestId() {
   const uint32_t id = g_nextRequestId;
-  g_nextRequestId = (g_nextRequestId + 1) % kRequestIdCount;
+  g_nextRequestId = id >= kLastRequestId ? kFirstRequestId : id + 1;
   return id;
 }
 
 void ResetForTests() {
   g_biosRequests.clear();
-  g_nextRequestId = 0;
+  g_nextRequestId = kFirstRequestId;
 }
 
 // The return to PR sets pc directly: SetPC would hand a PR inside the call

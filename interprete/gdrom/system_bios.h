@@ -35,8 +35,8 @@ namespace SystemBIOS {
 // (it normally returns to PR), 0 when pc stays, so that the code there runs.
 // Called with the pc in ECX by generated code.
 uint32_t HANDLER_FASTCALL Call(uint32_t pc);
-// The next request id: 0 to 0xFFFF, then 0 again.
+// The next request id: 1 to 0xFFFF, then 1 again; never 0.
 uint32_t NextRequestId();
-// Tests only: the request list empty and the id counter at 0.
+// Tests only: the request list empty and the id counter at its start.
 void ResetForTests();
 }  // namespace SystemBIOS

@@ -65,12 +65,13 @@ class BiosGuestTest : public ::testing::Test {
     uint32_t first;
     memcpy(&first, g_flashRom + 0x1A000, 4);
     e.insert(e.end(), {0x2000, Sum(g_flashRom + 0x1A000, 0x800), first, 0xFFFFFFFF, 0xFFFFFFFF});
-    e.insert(e.end(), {0, 2, 1, 0x40000096, 0, 0x00010000, 0x00010000,
+    // Request ids count from 1.
+    e.insert(e.end(), {1, 2, 2, 0x40000096, 0, 0x00010000, 0x00010000,
                        static_cast<uint32_t>(image_.size() / kSector)});
     uint32_t pvd[2];
     memcpy(pvd, &image_[16 * kSector], 8);
-    e.insert(e.end(), {2, pvd[0], pvd[1], Sum(&image_[16 * kSector], 512)});
-    e.insert(e.end(), {3, Sum(fileBytes_.data(), 750), 0xFFFFFFFF, 0xFFFFFFFF});
+    e.insert(e.end(), {3, pvd[0], pvd[1], Sum(&image_[16 * kSector], 512)});
+    e.insert(e.end(), {4, Sum(fileBytes_.data(), 750), 0xFFFFFFFF, 0xFFFFFFFF});
     e.insert(e.end(), {0, 0x80, 0x80, 0, 0x2000, 0x400, 0x800, 0, 0xE0E0E0E0, 123, 42, 42});
     e.push_back(static_cast<uint32_t>(e.size()));
     return e;

@@ -144,31 +144,41 @@ TEST_F(SystemBiosTest, FlashReads) {
 }
 
 TEST_F(SystemBiosTest, RequestIdsAndChecks) {
-  // Accepted commands get ids 0, 1, ...; unknown ones get -1 and no id.
-  EXPECT_EQ(Call(0x8C0000BC, 24, 0, 0, 0), 0u);
+  // Accepted commands get ids 1, 2, ... (0 would read as "not submitted");
+  // unknown ones get -1 and no id.
+  EXPECT_EQ(Call(0x8C0000BC, 24, 0, 0, 0), 1u);
   EXPECT_EQ(Pc(), kReturn);
   EXPECT_EQ(Call(0x8C0000BC, 99, 0, 0, 0), kFailed);
-  EXPECT_EQ(Call(0x8C0000BC, 30, 0, 0, 0), 1u);
-  EXPECT_EQ(Call(0x8C0000BC, 22, 0, 0, 0), 2u);
+  EXPECT_EQ(Call(0x8C0000BC, 30, 0, 0, 0), 2u);
+  EXPECT_EQ(Call(0x8C0000BC, 22, 0, 0, 0), 3u);
   ASSERT_EQ(g_biosRequests.size(), 3u);
   EXPECT_EQ(g_biosRequests[1].command, 30u);
-  EXPECT_EQ(g_biosRequests[1].id, 1u);
+  EXPECT_EQ(g_biosRequests[1].id, 2u);
 
   EXPECT_EQ(Call(0x8C0000BC, 77, 0, 0, 1), 2u);  // never issued
   EXPECT_EQ(g_biosRequests.size(), 3u);
-  EXPECT_EQ(Call(0x8C0000BC, 1, 0, 0, 1), 2u);
+  EXPECT_EQ(Call(0x8C0000BC, 2, 0, 0, 1), 2u);
   ASSERT_EQ(g_biosRequests.size(), 2u);
-  EXPECT_EQ(g_biosRequests[0].id, 0u);
-  EXPECT_EQ(g_biosRequests[1].id, 2u);
-  EXPECT_EQ(Call(0x8C0000BC, 1, 0, 0, 1), 2u);  // already removed
+  EXPECT_EQ(g_biosRequests[0].id, 1u);
+  EXPECT_EQ(g_biosRequests[1].id, 3u);
+  EXPECT_EQ(Call(0x8C0000BC, 2, 0, 0, 1), 2u);  // already removed
+  EXPECT_EQ(g_biosRequests.size(), 2u);
+  // Checking 0 finds nothing: no request ever has it.
+  EXPECT_EQ(Call(0x8C0000BC, 0, 0, 0, 1), 2u);
   EXPECT_EQ(g_biosRequests.size(), 2u);
 
-  // The ids wrap after 65,536; the list keeps the newest 65,536.
-  for (uint32_t i = 3; i < 0x10000; ++i) SystemBIOS::NextRequestId();
-  EXPECT_EQ(Call(0x8C0000BC, 24, 0, 0, 0), 0u);
-  for (uint32_t i = 0; i < 0x10000; ++i) Call(0x8C0000BC, 24, 0, 0, 0);
+  // After 0xFFFF the ids start again at 1, never passing through 0; the
+  // list keeps the newest 65,536.
+  for (uint32_t i = 4; i < 0xFFFF; ++i) SystemBIOS::NextRequestId();
+  EXPECT_EQ(Call(0x8C0000BC, 24, 0, 0, 0), 0xFFFFu);
+  EXPECT_EQ(Call(0x8C0000BC, 24, 0, 0, 0), 1u);
+  uint32_t zeros = 0;
+  for (uint32_t i = 0; i < 0x10000; ++i) zeros += Call(0x8C0000BC, 24, 0, 0, 0) == 0;
+  EXPECT_EQ(zeros, 0u);
   EXPECT_EQ(g_biosRequests.size(), kMaxBiosRequests);
-  EXPECT_EQ(g_biosRequests.back().id, 0u);
+  // Those 65,536 ids were 2 to 0xFFFF, then 1 and 2.
+  EXPECT_EQ(g_biosRequests.back().id, 2u);
+  for (const TBiosRequest& r : g_biosRequests) ASSERT_NE(r.id, 0u);
 }
 
 TEST_F(SystemBiosTest, DriveAndSectorModeAndMisc) {
@@ -214,14 +224,14 @@ TEST_F(SystemBiosTest, DiscReadsAndTableOfContents) {
   SetWord(params, 166);
   SetWord(params + 4, 1);
   SetWord(params + 8, kBuffer);
-  EXPECT_EQ(Call(0x8C0000BC, 16, params, 0, 0), 0u);
+  EXPECT_EQ(Call(0x8C0000BC, 16, params, 0, 0), 1u);
   EXPECT_EQ(Word(kBuffer), kUntouched);
   SetWord(params + 4, kBuffer);
-  EXPECT_EQ(Call(0x8C0000BC, 19, params, 0, 0), 1u);
+  EXPECT_EQ(Call(0x8C0000BC, 19, params, 0, 0), 2u);
   EXPECT_EQ(Word(kBuffer), kUntouched);
 
   ASSERT_EQ(drive.Open("t.iso"), 0);
-  EXPECT_EQ(Call(0x8C0000BC, 19, params, 0, 0), 2u);
+  EXPECT_EQ(Call(0x8C0000BC, 19, params, 0, 0), 3u);
   EXPECT_EQ(Word(kBuffer), 0x40000096u);
   for (uint32_t i = 1; i <= 98; ++i) ASSERT_EQ(Word(kBuffer + 4 * i), 0u) << i;
   EXPECT_EQ(Word(kBuffer + 4 * 99), 0x00010000u);
@@ -233,7 +243,7 @@ TEST_F(SystemBiosTest, DiscReadsAndTableOfContents) {
   SetWord(params, 166);
   SetWord(params + 4, 2);
   SetWord(params + 8, kBuffer);
-  EXPECT_EQ(Call(0x8C0000BC, 16, params, 0, 0), 3u);
+  EXPECT_EQ(Call(0x8C0000BC, 16, params, 0, 0), 4u);
   EXPECT_EQ(memcmp(RamPointer(kBuffer), &image[16 * kSector], 2 * kSector), 0);
   EXPECT_EQ(Word(kBuffer + 2 * kSector), kUntouched);
 
