@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/signal_return.h"
+
 namespace {
 
 volatile TFaultFilter g_filter = nullptr;
@@ -19,6 +21,7 @@ void OnSegv(int, siginfo_t* info, void*) {
     g_installed = false;
   }
   errno = savedErrno;
+  KeepThreadPointerOnReturn();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //                              main loop, as the close box does
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/host_files.h"
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
+#include "platform/signal_return.h"
 #include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -122,6 +124,8 @@ void Teardown() {
   g_sh4 = nullptr;
   DestroyMainWindow();
   CloseInputDevices();
+  ReleaseSignalHandler(SIGINT);
+  ReleaseSignalHandler(SIGTERM);
   SDL_Quit();
 }
 
@@ -133,6 +137,9 @@ int WinMain(const char* arg1, const char* arg2) {
   // SDL turns SIGINT and SIGTERM into a close request, so that a kill ends
   // the loop through the orderly path, with the saves.
   const bool video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  // Their handlers return into the loop: with the thread's own storage.
+  KeepThreadPointerInHandler(SIGINT);
+  KeepThreadPointerInHandler(SIGTERM);
   const std::string videoError = video ? "" : SDL_GetError();
   if (video) ShowSplash(SwitchOn("TOLVENA_NO_SPLASH_DELAY") ? 0 : kSplashMilliseconds);
 

@@ -43,10 +43,25 @@ struct TList {
   std::vector<TBlock> blocks;
 };
 
+uint32_t FixedClock() { return 0; }
+
+// The frame-rate line fixed at 60.00/60: a picture must not depend on the
+// wall clock (on a slow machine a second passes between two renders, and
+// the line changes).
+void FixRateLine() {
+  g_rateClock = FixedClock;
+  g_renderRate = 60.0f;
+  g_renderRateCount = 0;
+  g_renderRateTime = 0;
+  g_guestFramesSinceRender = 1;
+}
+
 class RenderPixelsTest : public CGlDeviceTest {
  protected:
   void SetUp() override {
     CGlDeviceTest::SetUp();
+    savedRateClock_ = g_rateClock;
+    FixRateLine();
     savedVram_ = g_vram;
     vram_.assign(kVramSize + 0x10000, 0);
     g_vram = vram_.data();
@@ -62,6 +77,7 @@ class RenderPixelsTest : public CGlDeviceTest {
     ResetRenderer();
     HWRegisters::Reset();
     g_vram = savedVram_;
+    g_rateClock = savedRateClock_;
     CGlDeviceTest::TearDown();
   }
   // One list set with the lists given (each type once, in this order),
@@ -80,6 +96,7 @@ class RenderPixelsTest : public CGlDeviceTest {
 
   std::vector<uint8_t> vram_;
   uint8_t* savedVram_ = nullptr;
+  uint32_t (*savedRateClock_)() = nullptr;
 };
 
 // A flat background object (skip 1) over the whole picture at video-RAM
@@ -311,22 +328,12 @@ TEST_F(RenderPixelsTest, FramebufferStretchedOverThePicture) {
     }
 }
 
-uint32_t FixedClock() { return 0; }
-
 // The picture as RGB rows, with the frame-rate line fixed at 60.00/60.
 std::vector<uint8_t> Rgb(const TPixels& p) {
   std::vector<uint8_t> rgb(static_cast<size_t>(p.width) * p.height * 3);
   for (size_t i = 0, n = static_cast<size_t>(p.width) * p.height; i < n; ++i)
     for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = p.rgba[i * 4 + c];
   return rgb;
-}
-
-void FixRateLine() {
-  g_rateClock = FixedClock;
-  g_renderRate = 60.0f;
-  g_renderRateCount = 0;
-  g_renderRateTime = 0;
-  g_guestFramesSinceRender = 1;
 }
 
 // Batched back end only (see above).
