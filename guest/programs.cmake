@@ -51,6 +51,9 @@ guest_program(ram_guard sh4mem/ram_guard.c sh4mem/ram_guard.S)
 # The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
 # (emulator only).
 guest_program(fb_pattern pvr/fb_pattern.c)
+# A 16-bit picture drawn by one loop whose first row takes a path with no
+# store (emulator only).
+guest_program(fb_rows pvr/fb_rows.c)
 # The end-of-render interrupt: STARTRENDER written once, the interrupts
 # counted (emulator only; the test feeds the lists).
 guest_program(start_render pvr/start_render.S)
