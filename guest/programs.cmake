@@ -48,9 +48,16 @@ guest_program(maple_poll maple/maple_poll.c)
 # and G2 DMA into sound RAM, against the same pattern copied with plain
 # stores under qemu-sh4.
 guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
+# Accesses of code that ran with main RAM first and then met video RAM, sound
+# RAM or the store queues: one-block routines and loops whose pointer steps
+# out of main RAM (emulator only; both engines).
+guest_program(ram_guard sh4mem/ram_guard.c sh4mem/ram_guard.S)
 # The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
 # (emulator only).
 guest_program(fb_pattern pvr/fb_pattern.c)
+# A 16-bit picture drawn by one loop whose first row takes a path with no
+# store (emulator only).
+guest_program(fb_rows pvr/fb_rows.c)
 # The end-of-render interrupt: STARTRENDER written once, the interrupts
 # counted (emulator only; the test feeds the lists).
 guest_program(start_render pvr/start_render.S)

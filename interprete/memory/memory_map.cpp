@@ -114,16 +114,14 @@ void MapWithP2Mirror(const TRegionHandlers& h, uint32_t first, uint32_t last) {
 }
 
 // Main RAM: its 16 MB repeat every 16 MB over 0x0C000000-0x0FFFFFFF, seen
-// through P0, through P0 with bit 29 set, and through P1 and P2.
+// through P0, through P0 with bit 29 set, and through P1 and P2 (the pages
+// IsMainRamPage names).
 void MapMainRam() {
-  static const uint32_t kBases[4] = {0x0C000000, 0x2C000000, 0x8C000000,
-                                     0xAC000000};
-  for (uint32_t base : kBases) {
-    for (uint32_t p = Page(base); p <= Page(base + 0x3FFFFFF); ++p) {
-      uint32_t host = reinterpret_cast<uint32_t>(g_ram) + ((p << 16) & 0xFFFFFF);
-      for (int k = 0; k < 6; ++k)
-        g_pageTables[k][p] = host | kHostPageFlag;
-    }
+  for (uint32_t p = 0; p < kEntriesPerTable; ++p) {
+    if (!IsMainRamPage(p << 16)) continue;
+    uint32_t host = reinterpret_cast<uint32_t>(g_ram) + ((p << 16) & 0xFFFFFF);
+    for (int k = 0; k < 6; ++k)
+      g_pageTables[k][p] = host | kHostPageFlag;
   }
 }
 

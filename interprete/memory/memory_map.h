@@ -68,6 +68,17 @@ bool SaveImageFile(const char* fileName, const uint8_t* data, uint32_t size);
 bool LoadImageFile(const char* fileName, uint8_t* data, uint32_t size);
 }  // namespace MemoryMap
 
+// The guest addresses whose pages map main RAM: area 3 (bits 26-28 = 011)
+// with bit 30 clear -- P0, P0 with bit 29 set, P1 and P2, each 64 MB in
+// which the 16 MB repeat.  P3 and the other P0 quarters stay unmapped.
+// Generated code tests an address with this mask before it reaches main RAM
+// without the page tables, so the two always agree.
+constexpr uint32_t kMainRamPageMask = 0x5C000000;
+constexpr uint32_t kMainRamPageBits = 0x0C000000;
+inline bool IsMainRamPage(uint32_t address) {
+  return (address & kMainRamPageMask) == kMainRamPageBits;
+}
+
 uint8_t* RamPointer(uint32_t address);
 uint8_t* RomPointer(uint32_t address);
 uint8_t* WaveRamPointer(uint32_t address);

@@ -3,7 +3,9 @@
 //
 // Layout of a block, in buffer order: the 32-byte header (node address);
 // the system-call prologue (only while system calls are emulated); the
-// self-check prologue (entry pc, first and last halfword); the profiling prologue (E_BLOCK_PROFILER only);
+// self-check prologue (entry pc, first and last halfword); the kind check
+// (blocks with direct accesses, but profiler blocks); the profiling prologue
+// (E_BLOCK_PROFILER only);
 // for a loop region with loop pointers, the loop path (pointer checks, the
 // region, its fall-through exit, common exit and exit stubs); the normal
 // path (the region, its fall-through exit, its common exit RET, its exit
@@ -32,9 +34,6 @@ namespace {
 // never compiles as a profiler block.
 constexpr uint32_t kProfilerFloor = 0x0C010000;
 constexpr uint32_t kBlockMapMask = 0x1CFFFFFF;
-// A loop pointer must lie in system RAM (after the block-map mask).
-constexpr uint32_t kRamAreaStart = 0x0C000000;
-constexpr uint32_t kRamAreaEnd = 0x10000000;
 // A profiler block is recompiled when its count byte is above this.
 constexpr uint32_t kProfiledRuns = 10;
 // Node flags.
@@ -48,6 +47,7 @@ enum : uint32_t {
   E_LABEL_RUN = 4,         // profiler: counted, run the body
   E_LABEL_NO_HANDLER = 5,  // profiler: no region handler was called
   E_LABEL_NO_SYSTEM_CALL = 6,  // system call: pc outside the call range, or kept
+  E_LABEL_KIND_KEPT = 7,   // kind check: no direct access left main RAM
 };
 
 
@@ -99,6 +99,9 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   analyzer.Analyze(region);
   node->loopPointerMask = region->LoopPointers();
   const bool loopRegion = region->IsLoopRegion();
+  // The loop path exists for its direct accesses.
+  const bool loopPath =
+      loopRegion && node->loopPointerMask && kind != E_BLOCK_NO_DIRECT_ACCESS;
   // A loop region is compiled with the static register caches: one mapping
   // for every path and back edge.
   if (loopRegion) {
@@ -122,13 +125,15 @@ uint8_t* CRecompiler::CompileBlockOnce(TBlockKind kind) {
   labelMap.clear();
   if (g_biosHle) EmitSystemCallPrologue();
   EmitSelfCheckPrologue(node);
+  if (kind == E_BLOCK_SYSTEM_MEM_ACCESS || (kind == E_BLOCK_MULTI_ACCESS && loopPath))
+    EmitKindCheckPrologue(node);
   if (kind == E_BLOCK_PROFILER) EmitProfilingPrologue();
 
   fixupMap.clear();
   positionMap.clear();
   labelMap.clear();
   pendingCycles = 0;
-  if (loopRegion && node->loopPointerMask) {
+  if (loopPath) {
     // The loop path, used when every loop pointer points into system RAM at
     // entry; any other value goes to the normal path (key pc + 1).
     intCache->BeginRegion(region, 0);
@@ -211,6 +216,17 @@ void CRecompiler::EmitSelfCheckPrologue(const TBlockNode* node) {
   DefineLabel(E_LABEL_UNCHANGED);
 }
 
+// The kind byte of such a block changes only when a direct access found its
+// address outside main RAM.
+void CRecompiler::EmitKindCheckPrologue(const TBlockNode* node) {
+  CmpAbsImmW(0, Address(&node->kind), node->kind);
+  JccToLabel(E_CC_E, E_LABEL_KIND_KEPT);
+  MovRegImm(1, E_X86_EDX, Address(this));
+  MovRegImm(1, E_X86_ECX, E_BLOCK_NO_DIRECT_ACCESS);
+  JmpAbs(Address(g_recompileStub));
+  DefineLabel(E_LABEL_KIND_KEPT);
+}
+
 // Entered with EAX = the block's code address (the dispatcher calls blocks
 // so, and the recompile stub jumps so).  The body is called, so that its RET
 // comes back here to note whether a region handler was used.
@@ -219,10 +235,11 @@ void CRecompiler::EmitProfilingPrologue() {
   MovRegMem(1, E_X86_ECX, ModeIndirect(E_X86_ECX), 0);  // the node
   CmpByteBaseDisp8Imm(E_X86_ECX, kNodeKindOffset, E_BLOCK_PROFILER);
   JccToLabel(E_CC_E, E_LABEL_COUNT);
-  // A run of the body called a region handler: all accesses through the
-  // page tables from now on.
+  // A run of the body called a region handler (kind byte 2: all accesses
+  // through the page tables from now on), or a loop pointer of its loop
+  // path left main RAM (3: no loop path either).
+  MovzxRegMem(0, E_X86_ECX, ModeDisp8(E_X86_ECX), kNodeKindOffset);
   MovRegImm(1, E_X86_EDX, Address(this));
-  MovRegImm(1, E_X86_ECX, E_BLOCK_MULTI_ACCESS);
   JmpAbs(Address(g_recompileStub));
   DefineLabel(E_LABEL_COUNT);
   MovRegMem(0, E_X86_DL, ModeDisp8(E_X86_ECX), kNodeNumExecuteOffset);
@@ -242,6 +259,9 @@ void CRecompiler::EmitProfilingPrologue() {
   PopReg(E_X86_ECX);
   CmpAbsImmW(0, Address(&sh4->handlerAccess), 1);
   JccToLabel(E_CC_NE, E_LABEL_NO_HANDLER);
+  // A mark of the loop path (which also called a handler) stays.
+  CmpByteBaseDisp8Imm(E_X86_ECX, kNodeKindOffset, E_BLOCK_PROFILER);
+  JccToLabel(E_CC_NE, E_LABEL_NO_HANDLER);
   MovMemImm(0, ModeDisp8(E_X86_ECX), kNodeKindOffset, E_BLOCK_MULTI_ACCESS);
   DefineLabel(E_LABEL_NO_HANDLER);
   Ret();
@@ -257,11 +277,11 @@ void CRecompiler::EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t norma
       MovRegMem(1, E_X86_EAX, kModeAbsolute, Address(&sh4->r[n]));
     else
       MovRegReg(1, regMap[n], E_X86_EAX);
-    AndRegImm(1, E_X86_EAX, kBlockMapMask);
-    CmpRegImm(1, E_X86_EAX, kRamAreaStart);
-    JccToTarget(E_CC_B, normalPathKey);
-    CmpRegImm(1, E_X86_EAX, kRamAreaEnd);
-    JccToTarget(E_CC_AE, normalPathKey);
+    // The test of the direct accesses (IsMainRamPage): a pointer outside
+    // main RAM at entry takes the normal path and leaves the kind alone.
+    AndRegImm(1, E_X86_EAX, kMainRamPageMask);
+    CmpRegImm(1, E_X86_EAX, kMainRamPageBits);
+    JccToTarget(E_CC_NE, normalPathKey);
   }
 }
 

@@ -18,6 +18,7 @@ const char* KindName(uint32_t kind) {
   switch (kind & 0xFF) {  // generated code rewrites the low byte only
     case E_BLOCK_PROFILER: return "E_BLOCK_PROFILER";
     case E_BLOCK_SYSTEM_MEM_ACCESS: return "E_BLOCK_SYSTEM_MEM_ACCESS";
+    case E_BLOCK_NO_DIRECT_ACCESS: return "E_BLOCK_NO_DIRECT_ACCESS";
     default: return "E_BLOCK_MULTI_ACCESS";
   }
 }

@@ -3,14 +3,27 @@
 // Each generator gets the x86 register holding the guest address and writes
 // one of two shapes, chosen at translation time by CanAccessRamDirectly:
 //
-// Direct (blocks that only ever touched system RAM, loop pointers that the
-// loop path checked):
+// Direct (blocks that only touched system RAM while they were profiled,
+// loop pointers that the loop path checked at its entry), guarded: the
+// block's past and the loop's entry say nothing about this address, so it is
+// tested first (bits 26-28 = 011 and bit 30 clear, the pages that map main
+// RAM, IsMainRamPage):
 //     MOV EAX, A                 (nothing when A is EAX)
+//     XOR EAX, 0x0C000000        bits 26-28 and 30 now all clear in RAM
+//     TEST EAX, 0x5C000000
+//     JE ram
+//     XOR EAX, 0x0C000000        the address again
+//     MOV byte [node kind], E_BLOCK_NO_DIRECT_ACCESS
+//     the page-table shape below, then JMP end
+//   ram:
 //     AND EAX, 0xFFFFFF
 //     access [EAX + g_ram]
+//   end:
 // The 24-bit mask keeps the offset inside the 16 MB of system RAM; a word
 // or dword at its last bytes reaches at most 3 bytes further, into the
-// slack that the memory map leaves after every guest memory.
+// slack that the memory map leaves after every guest memory.  An address
+// outside main RAM is served as the interpreter serves it, and the marked
+// block is compiled without direct accesses at its next entry.
 //
 // Page table (every other access):
 //     MOV EAX, A
@@ -56,6 +69,7 @@ constexpr uint32_t kHandlerTag = 0x7FFFFFFF;
 enum : uint32_t {
   E_LABEL_HOST_PAGE = 0x100,
   E_LABEL_ACCESS_END = 0x101,
+  E_LABEL_MAIN_RAM = 0x102,
 };
 
 TAccessKind TableOf(bool load, uint32_t bits) {
@@ -71,6 +85,7 @@ bool CRecompiler::CanAccessRamDirectly(const TSh4OpDesc* desc, uint32_t* mask,
   if (ramBase) *ramBase = Address(g_ram);
   if (newestNode && newestNode->kind == E_BLOCK_SYSTEM_MEM_ACCESS) return true;
   if (!loopMode || !region) return false;
+  if (newestNode && newestNode->kind == E_BLOCK_NO_DIRECT_ACCESS) return false;
   const uint32_t opcode = FetchOpcodeQuietly(sh4, translationPc);
   if (!desc) desc = sh4->GetDescriptor(opcode);
   if (!desc) return false;
@@ -138,9 +153,12 @@ void CRecompiler::EmitMemoryAccess(bool load, uint32_t bits, int address, int ho
   };
 
   if (direct) {
-    AndRegImm(1, E_X86_EAX, kRamOffsetMask);
-    access(Address(g_ram));
-    return;
+    XorRegImm(1, E_X86_EAX, kMainRamPageBits);
+    TestRegImm(E_X86_EAX, kMainRamPageMask);
+    JccToLabel(E_CC_E, E_LABEL_MAIN_RAM);
+    XorRegImm(1, E_X86_EAX, kMainRamPageBits);
+    if (newestNode)
+      MovMemImm(0, kModeAbsolute, Address(&newestNode->kind), E_BLOCK_NO_DIRECT_ACCESS);
   }
 
   MovMemReg(1, E_X86_EAX, kModeAbsolute, Address(&sh4->scratch0));
@@ -180,6 +198,12 @@ void CRecompiler::EmitMemoryAccess(bool load, uint32_t bits, int address, int ho
   DefineLabel(E_LABEL_HOST_PAGE);
   Mov16RegAbs(Address(&sh4->scratch0), E_X86_EAX);
   access(0);
+  if (direct) {
+    JmpToLabel(E_LABEL_ACCESS_END);
+    DefineLabel(E_LABEL_MAIN_RAM);
+    AndRegImm(1, E_X86_EAX, kRamOffsetMask);
+    access(Address(g_ram));
+  }
   DefineLabel(E_LABEL_ACCESS_END);
 }
 

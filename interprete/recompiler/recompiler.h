@@ -64,11 +64,18 @@ extern uint8_t g_dumpProfiles;
 // Closes the dump's file; the next dump opens "raw.bin" again.
 void EndBlockProfileDump();
 
-// How a block is compiled (TBlockNode::kind).
+// How a block is compiled (TBlockNode::kind).  An access that goes straight
+// into system RAM (every access of E_BLOCK_SYSTEM_MEM_ACCESS, the verified
+// loop pointers of a loop path in the first three kinds) first tests that its
+// address lies in main RAM; one that does not takes the page tables and sets
+// the kind byte to E_BLOCK_NO_DIRECT_ACCESS, so that the block's next entry
+// recompiles it as such, and such a block is never compiled otherwise again
+// (unless its code changes).
 enum TBlockKind : uint32_t {
   E_BLOCK_PROFILER = 0,           // counts its runs, watches for handler access
   E_BLOCK_SYSTEM_MEM_ACCESS = 1,  // every access straight into system RAM
   E_BLOCK_MULTI_ACCESS = 2,       // every access through the page tables
+  E_BLOCK_NO_DIRECT_ACCESS = 3,   // the same, and no loop path either
 };
 
 // One compiled block: twenty 32-bit fields; generated code reads `kind` and
@@ -276,8 +283,9 @@ class CRecompiler : public CX86Emitter {
   // --- guest memory accesses (memory_access.cpp) ---
   // Each takes the x86 register `address` holding the guest address (EAX or
   // a guest register's host register; it is copied to EAX first) and writes
-  // the direct shape or the page-table shape, as CanAccessRamDirectly
-  // decides.  Guest-register operands are in their cached host register or
+  // the page-table shape, or, where CanAccessRamDirectly allows it, the
+  // direct shape behind a test of the address that falls back to the
+  // page-table shape.  Guest-register operands are in their cached host register or
   // in R(n); a load into a cached register leaves it changed (the caller
   // marks it dirty).  Byte and word loads sign-extend.
   void EmitWrite8(int address, int rn);
@@ -300,9 +308,9 @@ class CRecompiler : public CX86Emitter {
   void EmitWriteFrPair(int address, int fr);
   // True when the access of the instruction at translationPc (its
   // descriptor, or the one fetched there when null) may go straight into
-  // system RAM: in an E_BLOCK_SYSTEM_MEM_ACCESS block, or through a
-  // verified loop pointer in the loop path.  Gives the offset mask and the
-  // host address of system RAM when asked.
+  // system RAM while its address lies there: in an E_BLOCK_SYSTEM_MEM_ACCESS
+  // block, or through a verified loop pointer in the loop path.  Gives the
+  // offset mask and the host address of system RAM when asked.
   bool CanAccessRamDirectly(const TSh4OpDesc* desc = nullptr, uint32_t* mask = nullptr,
                             uint32_t* ramBase = nullptr);
   // The call of the region handler whose tagged page-table entry is in EAX
@@ -404,6 +412,10 @@ class CRecompiler : public CX86Emitter {
   void EmitSystemCallPrologue();
   void EmitSelfCheckPrologue(const TBlockNode* node);
   void EmitProfilingPrologue();
+  // A block whose accesses may go straight into system RAM, other than a
+  // profiler block: its next entry after one of them found its address
+  // outside main RAM recompiles it as E_BLOCK_NO_DIRECT_ACCESS.
+  void EmitKindCheckPrologue(const TBlockNode* node);
   void EmitLoopPointerChecks(uint32_t loopPointerMask, uint32_t normalPathKey);
   // The code of an entry that holds no instruction: time passes, pc stays.
   void EmitUndecodableEntry();

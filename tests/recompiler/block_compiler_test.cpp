@@ -369,6 +369,155 @@ TEST(BlockLoopPath, TakenOnlyWithEveryPointerInRam) {
 }
 
 // ---------------------------------------------------------------------------
+// Direct accesses that meet an address outside main RAM
+
+constexpr uint16_t kMovL_R5_AtR4 = 0x2452;    // mov.l r5,@r4
+constexpr uint16_t kMovL_R5_AtR0R4 = 0x0456;  // mov.l r5,@(r0,r4)
+constexpr uint16_t kDtR7 = 0x4710;            // dt r7
+constexpr uint16_t kAdd_R6_R4 = 0x346C;       // add r6,r4
+constexpr uint16_t kAdd_R6_R0 = 0x306C;       // add r6,r0
+uint16_t Bfs(uint32_t from, uint32_t to) { return 0x8F00 | Disp(from, to, 0xFF); }
+constexpr uint32_t kVram = 0xA5200000;  // video RAM offset 0x200000
+
+uint32_t Word(const uint8_t* p) {
+  uint32_t w;
+  memcpy(&w, p, 4);
+  return w;
+}
+
+// A block that reached only main RAM while profiled meets video RAM: the
+// store lands there, and its next entry compiles it for the page tables for
+// good -- later runs with main RAM keep that block.
+TEST(BlockDirectAccess, SystemMemoryBlockLeavesMainRam) {
+  CRecompilerMachine m;
+  m.LoadCode(kPc, {kRts, kMovL_R5_AtR4});
+  m.cpu->pr = kPc + 0x100;
+  for (uint32_t run = 0; run < 13; ++run) {
+    m.cpu->r[4] = 0x8C300000 + 4 * run;
+    m.cpu->r[5] = run;
+    m.RunBlockAt(kPc);
+  }
+  const uint8_t* direct = g_recompiler.LookupBlock(kPc);
+  ASSERT_EQ(NodeOf(direct)->kind, static_cast<uint32_t>(E_BLOCK_SYSTEM_MEM_ACCESS));
+  EXPECT_EQ(Word(RamPointer(0x8C300030)), 12u);
+
+  memset(g_vram + 0x200000, 0, 4);
+  memset(g_ram + 0x200000, 0x5A, 4);
+  m.cpu->r[4] = kVram;
+  m.cpu->r[5] = 0x11223344;
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(Word(g_vram + 0x200000), 0x11223344u);
+  EXPECT_EQ(Word(g_ram + 0x200000), 0x5A5A5A5Au);
+  EXPECT_EQ(NodeOf(direct)->kind & 0xFF, static_cast<uint32_t>(E_BLOCK_NO_DIRECT_ACCESS));
+  EXPECT_EQ(g_recompiler.LookupBlock(kPc), direct);  // replaced at its next entry
+
+  for (uint32_t run = 0; run < 20; ++run) {
+    m.cpu->r[4] = 0x8C300100;
+    m.cpu->r[5] = 0x100 + run;
+    m.RunBlockAt(kPc);
+  }
+  const uint8_t* paged = g_recompiler.LookupBlock(kPc);
+  ASSERT_NE(paged, direct);
+  EXPECT_EQ(NodeOf(paged)->kind, static_cast<uint32_t>(E_BLOCK_NO_DIRECT_ACCESS));
+  EXPECT_EQ(Word(RamPointer(0x8C300100)), 0x113u);
+  m.cpu->r[4] = kVram + 4;
+  m.RunBlockAt(kPc);
+  EXPECT_EQ(g_recompiler.LookupBlock(kPc), paged);
+  EXPECT_EQ(Word(g_vram + 0x200004), 0x113u);
+}
+
+// Loops entered with their pointer in main RAM whose step takes it into
+// video RAM: the second store lands there, and the block, of any kind, is
+// compiled at its next entry without its loop path.  With the address formed
+// as R4 + R0, both the stepping of R0 and a base that is not in main RAM
+// are caught.  In a profiler block the loop path's store also called a
+// region handler: the mark of the loop path is the one that stays.
+TEST(BlockDirectAccess, LoopPointerStepsOutOfMainRam) {
+  struct TCase {
+    const char* what;
+    uint16_t store, step;
+    TBlockKind kind;
+    uint32_t r0, r4, r6;  // R6: the step
+    uint32_t first, second;  // the two addresses stored to
+  } const cases[] = {
+      {"@R4, ADD R6,R4", kMovL_R5_AtR4, kAdd_R6_R4, E_BLOCK_MULTI_ACCESS, 0, 0x8C600000,
+       kVram + 0x10 - 0x8C600000, 0x8C600000, kVram + 0x10},
+      {"@R4, profiler", kMovL_R5_AtR4, kAdd_R6_R4, E_BLOCK_PROFILER, 0, 0x8C600000,
+       kVram + 0x10 - 0x8C600000, 0x8C600000, kVram + 0x10},
+      {"@R4, system memory", kMovL_R5_AtR4, kAdd_R6_R4, E_BLOCK_SYSTEM_MEM_ACCESS, 0, 0x8C600000,
+       kVram + 0x10 - 0x8C600000, 0x8C600000, kVram + 0x10},
+      {"@(R0,R4), ADD R6,R0", kMovL_R5_AtR0R4, kAdd_R6_R0, E_BLOCK_MULTI_ACCESS, 0x8C600000, 8,
+       kVram + 0x20 - 0x8C600008, 0x8C600008, kVram + 0x20},
+      {"@(R0,R4), the base outside", kMovL_R5_AtR0R4, kAdd_R6_R0, E_BLOCK_MULTI_ACCESS,
+       0x8C600000, kVram + 0x30 - 0x8C600000, 4, kVram + 0x30, kVram + 0x34},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecompilerMachine m;
+    m.LoadCode(kPc, {c.store, kDtR7, Bfs(kPc + 4, kPc), c.step, kRts, kNop});
+    for (uint32_t a : {c.first, c.second}) {
+      memset(RamPointer(0x8C000000 | (a & 0xFFFFFF)), 0x5A, 4);
+      if (!IsRamAddress(a)) memset(g_vram + (a & 0x7FFFFF), 0, 4);
+    }
+    m.cpu->r[0] = c.r0;
+    m.cpu->r[4] = c.r4;
+    m.cpu->r[5] = 0x13572468;
+    m.cpu->r[6] = c.r6;
+    m.cpu->r[7] = 2;
+    m.cpu->pc = kPc;
+    const uint8_t* loop = g_recompiler.CompileBlock(c.kind);
+    ASSERT_NE(NodeOf(loop)->loopPointerMask, 0u);
+    CallBlockWithEax(loop);
+    EXPECT_EQ(m.cpu->r[7], 0u);
+    for (uint32_t a : {c.first, c.second}) {
+      SCOPED_TRACE(a);
+      const uint8_t* shadow = RamPointer(0x8C000000 | (a & 0xFFFFFF));
+      if (IsRamAddress(a)) {
+        EXPECT_EQ(Word(shadow), 0x13572468u);
+      } else {
+        EXPECT_EQ(Word(g_vram + (a & 0x7FFFFF)), 0x13572468u);
+        EXPECT_EQ(Word(shadow), 0x5A5A5A5Au);
+      }
+    }
+    EXPECT_EQ(NodeOf(loop)->kind & 0xFF, static_cast<uint32_t>(E_BLOCK_NO_DIRECT_ACCESS));
+    m.cpu->r[0] = c.r0;
+    m.cpu->r[4] = c.r4;
+    m.cpu->r[7] = 2;
+    m.RunBlockAt(kPc);
+    const uint8_t* paged = g_recompiler.LookupBlock(kPc);
+    ASSERT_NE(paged, loop);
+    EXPECT_EQ(NodeOf(paged)->kind, static_cast<uint32_t>(E_BLOCK_NO_DIRECT_ACCESS));
+    EXPECT_EQ(m.cpu->r[7], 0u);
+  }
+}
+
+// A loop pointer that is not in main RAM at entry takes the normal path:
+// the block keeps its kind.  Area 3 seen through P3 is not main RAM for the
+// page tables.
+TEST(BlockDirectAccess, LoopEnteredOutsideMainRamKeepsItsKind) {
+  CRecompilerMachine m;
+  m.LoadCode(kPc, {kMovL_R5_AtR4, kDtR7, Bfs(kPc + 4, kPc), kAdd_R6_R4, kRts, kNop});
+  m.cpu->r[4] = 0x8C600000;
+  m.cpu->r[5] = 7;
+  m.cpu->r[6] = 4;
+  m.cpu->r[7] = 2;
+  m.cpu->pc = kPc;
+  const uint8_t* loop = g_recompiler.CompileBlock(E_BLOCK_MULTI_ACCESS);
+  ASSERT_EQ(NodeOf(loop)->loopPointerMask, 1u << 4);
+  for (uint32_t start : {kVram + 0x40, 0xCC600000u, 0x8C600000u}) {
+    SCOPED_TRACE(start);
+    memset(RamPointer(0x8C600000), 0x5A, 8);
+    m.cpu->r[4] = start;
+    m.cpu->r[7] = 2;
+    m.RunBlockAt(kPc);
+    EXPECT_EQ(g_recompiler.LookupBlock(kPc), loop);
+    EXPECT_EQ(NodeOf(loop)->kind, static_cast<uint32_t>(E_BLOCK_MULTI_ACCESS));
+    EXPECT_EQ(Word(RamPointer(0x8C600000)), start == 0x8C600000u ? 7u : 0x5A5A5A5Au);
+  }
+  EXPECT_EQ(Word(g_vram + 0x200040), 7u);
+}
+
+// ---------------------------------------------------------------------------
 // Undecodable code
 
 // Zero-filled memory holds nothing that decodes: the CPU stays there, each
@@ -674,8 +823,9 @@ TEST(HandlerFallback, EverySlotTranslates) {
 // Room in the code buffer
 
 // Every instruction kind, in a straight region and in a loop region with a
-// loop pointer (both paths compiled), each filled with as many of that
-// instruction as a region takes; `visit` sees each compiled block.
+// loop pointer (both paths compiled), the loop also as a block whose every
+// access is direct (guarded), each filled with as many of that instruction
+// as a region takes; `visit` sees each compiled block.
 struct TCompiledBlock {
   std::string what;
   const uint8_t* code;
@@ -698,7 +848,11 @@ void CompileEveryKind(CRecompilerMachine& m, TVisit visit) {
       const uint16_t x = static_cast<uint16_t>(
           fixed | (operands & (d.m.mask | d.n.mask | d.i.mask | d.d.mask)));
       ASSERT_EQ(m.cpu->decodeTable[x], slot);
-      for (bool loop : {false, true}) {
+      for (int variant = 0; variant < 3; ++variant) {
+        // A straight profiler block, a profiler loop (a loop path with R4
+        // as its pointer), and a loop whose every access is direct.
+        const bool loop = variant > 0;
+        const TBlockKind kind = variant == 2 ? E_BLOCK_SYSTEM_MEM_ACCESS : E_BLOCK_PROFILER;
         std::vector<uint16_t> code;
         if (loop) code.push_back(MovLPostInc(4, 3));
         for (int i = 0; i < kFill; ++i) code.push_back(x);
@@ -711,9 +865,10 @@ void CompileEveryKind(CRecompilerMachine& m, TVisit visit) {
         m.cpu->r[4] = 0x8C100000;
         g_recompiler.largestCompile = 0;
         m.cpu->pc = kBase;
-        const uint8_t* block = g_recompiler.CompileBlock(E_BLOCK_PROFILER);
+        const uint8_t* block = g_recompiler.CompileBlock(kind);
         char what[64];
-        snprintf(what, sizeof what, "%s %04X (%s)", d.pattern, x, loop ? "loop" : "straight");
+        snprintf(what, sizeof what, "%s %04X (%s)", d.pattern, x,
+                 variant == 2 ? "direct loop" : loop ? "loop" : "straight");
         visit(TCompiledBlock{what, block, NodeOf(block)->codeLength, g_recompiler.largestCompile});
       }
     }

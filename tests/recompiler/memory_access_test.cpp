@@ -1,7 +1,9 @@
 // The memory-access generators, emitted and run: each shape (direct into
 // system RAM, through the page table to a host page, through the page table
 // to a region handler) against system RAM, a probe handler region and
-// unmapped memory, for every width and at the ends of regions.
+// unmapped memory, for every width and at the ends of regions.  A direct
+// access whose address is not in main RAM goes through the page tables as
+// well and marks its block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -160,7 +162,12 @@ TEST(MemoryAccess, EveryShapeWidthAndPlacement) {
       {"RAM direct", E_BLOCK_SYSTEM_MEM_ACCESS, 0x8C001000, 0},
       {"RAM direct, its last bytes", E_BLOCK_SYSTEM_MEM_ACCESS, 0x8CFFFFFC, 0},
       {"RAM direct, unaligned at the end", E_BLOCK_SYSTEM_MEM_ACCESS, 0x8CFFFFFF, 0},
-      {"RAM direct from P2 of the system bus", E_BLOCK_SYSTEM_MEM_ACCESS, 0xA05F8000, 0},
+      {"RAM direct through P0", E_BLOCK_SYSTEM_MEM_ACCESS, 0x0C001000, 0},
+      {"RAM direct, a mirror with bit 29", E_BLOCK_SYSTEM_MEM_ACCESS, 0x2E001000, 0},
+      {"RAM direct, the last mirror of P2", E_BLOCK_SYSTEM_MEM_ACCESS, 0xAFFFFFFC, 0},
+      {"direct, but a handler region", E_BLOCK_SYSTEM_MEM_ACCESS, 0x14000010, 1},
+      {"direct, but area 3 in P3 (unmapped)", E_BLOCK_SYSTEM_MEM_ACCESS, 0xCC001000, 2},
+      {"direct, but area 3 with bit 30 (unmapped)", E_BLOCK_SYSTEM_MEM_ACCESS, 0x4C001000, 2},
       {"RAM through the table", E_BLOCK_MULTI_ACCESS, 0x0C001000, 0},
       {"RAM through the table, page end", E_BLOCK_MULTI_ACCESS, 0x8C00FFFC, 0},
       {"RAM through the table, its last bytes", E_BLOCK_MULTI_ACCESS, 0xACFFFFFC, 0},
@@ -188,6 +195,11 @@ TEST(MemoryAccess, EveryShapeWidthAndPlacement) {
           g_probeEcx = g_probeEdx = 0;
           const uint32_t value = 0xC6D7E8F9;
           RunAccess(cpu, c.kind, load, bits, c.address, p, value);
+          // A direct access outside main RAM asks for its block to be
+          // compiled without direct accesses.
+          const bool leftRam = c.kind == E_BLOCK_SYSTEM_MEM_ACCESS && c.region != 0;
+          EXPECT_EQ(g_recompiler.newestNode->kind,
+                    static_cast<uint32_t>(leftRam ? E_BLOCK_NO_DIRECT_ACCESS : c.kind));
           // Registers not involved are untouched, wherever they live.
           for (int n = 0; n < 16; ++n)
             if (n != 4 && n != 5) {
@@ -223,7 +235,7 @@ TEST(MemoryAccess, EveryShapeWidthAndPlacement) {
               EXPECT_EQ(cpu->r[5], 0u);
             }
             EXPECT_EQ(cpu->stopCode, 2u);
-            EXPECT_EQ(cpu->handlerAccess, 1);
+            EXPECT_EQ(cpu->handlerAccess, c.kind == E_BLOCK_PROFILER ? 1 : 0);
           }
         }
       }
@@ -305,6 +317,27 @@ TEST(MemoryAccess, FieldsAndPairs) {
   memcpy(pair, RamPointer(0x8C000300), 8);
   EXPECT_EQ(pair[0], 0x11111111u);
   EXPECT_EQ(pair[1], 0x22222222u);
+  EXPECT_EQ(r.newestNode->kind, static_cast<uint32_t>(E_BLOCK_SYSTEM_MEM_ACCESS));
+
+  // A direct pair at the end of main RAM's area: its second half, at
+  // 0x10000000, is the probe's, and main RAM at offset 0 stays as it was.
+  TProbePage past(0x1000);
+  const uint32_t canary = 0x5A5A5A5A;
+  memcpy(RamPointer(0x8C000000), &canary, 4);
+  code = BeginRoutine(E_BLOCK_SYSTEM_MEM_ACCESS);
+  r.MovRegImm(1, E_X86_EAX, 0x0FFFFFFC);
+  r.EmitWrite64FromMem(E_X86_EAX, Address(&cpu->fr[6]));
+  r.Ret();
+  g_probeCalls = 0;
+  CallBlockWithEax(code);
+  memcpy(&got, RamPointer(0x0FFFFFFC), 4);
+  EXPECT_EQ(got, 0x11111111u);
+  EXPECT_EQ(g_probeCalls, 1u);
+  EXPECT_EQ(g_probeEcx, 0x10000000u);
+  EXPECT_EQ(g_probeEdx, 0x22222222u);
+  memcpy(&got, RamPointer(0x8C000000), 4);
+  EXPECT_EQ(got, canary);
+  EXPECT_EQ(r.newestNode->kind, static_cast<uint32_t>(E_BLOCK_NO_DIRECT_ACCESS));
 }
 
 // The direct shape is chosen for E_BLOCK_SYSTEM_MEM_ACCESS blocks only,
@@ -321,6 +354,8 @@ TEST(MemoryAccess, CanAccessRamDirectly) {
   BeginRoutine(E_BLOCK_MULTI_ACCESS);
   EXPECT_FALSE(r.CanAccessRamDirectly(desc));
   BeginRoutine(E_BLOCK_PROFILER);
+  EXPECT_FALSE(r.CanAccessRamDirectly(desc));
+  BeginRoutine(E_BLOCK_NO_DIRECT_ACCESS);
   EXPECT_FALSE(r.CanAccessRamDirectly(desc));
 }
 

@@ -295,3 +295,55 @@ TEST_F(MainWindowTest, GuestFramebufferIsShownAfterInit) {
   EXPECT_EQ(CountMismatches(shot32, 0, bar, kScreenWidth, 396, 0, pattern32), 0);
   EXPECT_EQ(CountMismatches(shot32, 0, bar + 420, kScreenWidth, 60, 0, pattern32), 0);
 }
+
+namespace {
+
+// guest/pvr/fb_rows.c's picture as RGB565 words: the first row black, then
+// the xorshift generator's low 16 bits, four steps a pixel through the first
+// row and one a pixel after it.
+std::vector<uint16_t> FbRowsPicture() {
+  std::vector<uint16_t> words(640 * 480, 0);
+  uint32_t s = 1;
+  auto step = [&s] {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i < 640) {
+      for (int k = 0; k < 4; ++k) step();
+    } else {
+      step();
+      words[i] = static_cast<uint16_t>(s);
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+// A 16-bit picture drawn by one loop whose first row takes a path with no
+// store: its many turns there reach no memory at all, and its stores to
+// video RAM after them still land in video RAM.  The picture is shown after
+// Init, the first row black.
+TEST_F(MainWindowTest, FramebufferLoopWithoutStoresInItsFirstRowIsShown) {
+  ASSERT_TRUE(WriteFile("fb.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/fb_rows.bin")));
+  SetCommandLine("-file fb.bin", nullptr);
+  DispatchCommand(E_CMD_INIT);
+  ASSERT_EQ(g_started, 1);
+  for (int frame = 0; frame < 10; ++frame) g_pRecompiler->Run();
+  TShot shot = Draw("fb_rows");
+  const int bar = MenuBarHeight();
+  const std::vector<uint16_t> picture = FbRowsPicture();
+  uint8_t want[3];
+  auto pixel = [&](int x, int y) {
+    const uint16_t v = picture[static_cast<size_t>(y - bar) * 640 + x];
+    want[0] = static_cast<uint8_t>(((v >> 11) & 31) * 255 / 31);
+    want[1] = static_cast<uint8_t>(((v >> 5) & 63) * 255 / 63);
+    want[2] = static_cast<uint8_t>((v & 31) * 255 / 31);
+    return want;
+  };
+  // Everything but the frame-rate line's rows.
+  EXPECT_EQ(CountMismatches(shot, 0, bar, kScreenWidth, 396, 1, pixel), 0);
+  EXPECT_EQ(CountMismatches(shot, 0, bar + 420, kScreenWidth, 60, 1, pixel), 0);
+}
