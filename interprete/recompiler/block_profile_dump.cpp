@@ -1,6 +1,8 @@
 // The block-profile dump: a developer's view of what a block compiled to,
 // the guest's instructions beside the generated x86 code.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "debugger/sh4_disasm.h"
 #include "debugger/x86_disasm.h"
@@ -9,6 +11,7 @@
 #include "sh4/sh4_fetch.h"
 
 uint8_t g_dumpProfiles = 0;
+uint32_t g_uTimeRefresh = 0;
 
 namespace {
 
@@ -23,18 +26,13 @@ const char* KindName(uint32_t kind) {
   }
 }
 
-}  // namespace
+// The dump's files are appended to in the working directory.
+FILE* OpenDumpFile(const char* name) { return fopen(name, "a"); }
 
-void EndBlockProfileDump() {
-  if (g_profileFile) fclose(g_profileFile);
-  g_profileFile = nullptr;
-}
-
-void CRecompiler::DumpBlockProfile(const TBlockNode* node, uint32_t totalTime) {
-  if (!g_dumpProfiles || !node) return;
-  if (!g_profileFile) g_profileFile = fopen("raw.bin", "a");
-  if (!g_profileFile) return;
-  FILE* f = g_profileFile;
+// One block's text: kind, counters, loop pointer registers, the SH-4 text of
+// its region and the x86 listing of its code.
+void WriteBlock(FILE* f, CSh4* sh4, const uint8_t* codeBuffer, const TBlockNode* node,
+                uint32_t totalTime) {
   fprintf(f, "begin block\n\n%s\n", KindName(node->kind));
   if (totalTime)
     fprintf(f, "numExecute:%d, time:%d cpu:%f%%\n", static_cast<int>(node->numExecute),
@@ -67,4 +65,40 @@ void CRecompiler::DumpBlockProfile(const TBlockNode* node, uint32_t totalTime) {
   DumpX86Listing(codeBuffer + node->codeOffset, node->codeLength, f);
   fprintf(f, "\nend block\n");
   fflush(f);
+}
+
+}  // namespace
+
+void EndBlockProfileDump() {
+  if (g_profileFile) fclose(g_profileFile);
+  g_profileFile = nullptr;
+}
+
+void CRecompiler::DumpBlockProfile(const TBlockNode* node, uint32_t totalTime) {
+  if (!g_dumpProfiles || !node) return;
+  if (!g_profileFile) g_profileFile = OpenDumpFile("raw.bin");
+  if (!g_profileFile) return;
+  WriteBlock(g_profileFile, sh4, codeBuffer, node, totalTime);
+}
+
+void CRecompiler::DumpAllBlockProfiles() {
+  if (!g_dumpProfiles) return;
+  std::vector<const TBlockNode*> nodes;
+  uint32_t totalTime = 0;
+  for (const TBlockNode* node = newestNode; node; node = node->next) {
+    nodes.push_back(node);
+    // Saturating: a wrapped total would give shares above 100 %.
+    totalTime = node->time > UINT32_MAX - totalTime ? UINT32_MAX : totalTime + node->time;
+  }
+  if (FILE* all = OpenDumpFile("raw2.bin")) {
+    for (const TBlockNode* node : nodes) WriteBlock(all, sh4, codeBuffer, node, 0);
+    fclose(all);
+  }
+  if (!g_profileFile) g_profileFile = OpenDumpFile("raw.bin");
+  if (!g_profileFile) return;
+  fprintf(g_profileFile, "uTotalTime:%d, g_uTimeRefresh:%d\n", static_cast<int>(totalTime),
+          static_cast<int>(g_uTimeRefresh));
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const TBlockNode* a, const TBlockNode* b) { return a->time > b->time; });
+  for (const TBlockNode* node : nodes) WriteBlock(g_profileFile, sh4, codeBuffer, node, totalTime);
 }

@@ -61,6 +61,9 @@ struct TDivIdiom;   // a matched division idiom (div_idiom.h)
 
 // Block-profile dumping on (see CRecompiler::DumpBlockProfile).
 extern uint8_t g_dumpProfiles;
+// The time base beside the blocks' total in the profile summary.  Nothing
+// measures it (nor a block's `time`), so both stay 0.
+extern uint32_t g_uTimeRefresh;
 // Closes the dump's file; the next dump opens "raw.bin" again.
 void EndBlockProfileDump();
 
@@ -197,6 +200,12 @@ class CRecompiler : public CX86Emitter {
   // is 0, which nothing in the program changes.  A total time above 0 adds
   // the block's share of it.
   void DumpBlockProfile(const TBlockNode* node, uint32_t totalTime);
+  // The same for every compiled block, newest first, to "raw2.bin"; then to
+  // "raw.bin" the line "uTotalTime:%d, g_uTimeRefresh:%d" (the total of the
+  // blocks' times) and every block again, by time, highest first, each with
+  // its share of the total.  Does nothing while g_dumpProfiles is 0; nothing
+  // in the program calls it.
+  void DumpAllBlockProfiles();
 
   // The block map.
   static uint32_t BlockMapIndex(uint32_t pc);
