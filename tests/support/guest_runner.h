@@ -23,7 +23,9 @@
 //      stale T.  Both runs execute the same wrong code, so comparisons still
 //      agree, but loops and guards do not do what the source says.  Where
 //      the control flow matters, put  #pragma GCC optimize("O0")  at the top
-//      of the C file (inline-asm test bodies are unaffected).
+//      of the C file (inline-asm test bodies are unaffected).  The GuestTBit
+//      tests (tests/sh4/guest_t_bit_test.cpp) look for such branches in every
+//      built program.
 //    - qemu-sh4 retranslates code that shares a 4 KB page with data the
 //      program writes, which can make a run hundreds of times slower.  Give
 //      one written variable in .data __attribute__((aligned(4096))) (that
