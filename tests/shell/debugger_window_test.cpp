@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,17 +40,55 @@ Uint32 DebuggerWindowId() {
 }
 
 // The script, one event a step: the window system delivers a key's press
-// and release in different frames, as a person's hand does.
+// and release in different frames, as a person's hand does.  The next event
+// comes only once the program took the one before from the queue, and text
+// for the command box only once the box runs and has drawn itself twice (two
+// empty user events taken); on a slow machine several events of one timer
+// period would otherwise reach the same frame, the text before the box that
+// it is meant for is ready (and the box would wait for it for ever).
 struct TScript {
   std::vector<SDL_Event> events;
   size_t next = 0;
+  size_t boxStart = SIZE_MAX;  // the first event that waits for the box
 };
+
+// The command box that the tests watch: whether it ran and what it gave.
+TEditTextHost g_realBox = nullptr;
+std::atomic<int> g_boxRuns{0};
+bool g_boxResult = true;
+bool WatchedBox(std::string* text, const char* caption, int x, int y, int width, int height) {
+  ++g_boxRuns;
+  g_boxResult = g_realBox(text, caption, x, y, width, height);
+  return g_boxResult;
+}
+
+// The bound of each wait of these tests for the program: several times what
+// a loaded machine running the program through qemu-i386 needs.
+constexpr Uint32 kPatienceMs = 240000;
 
 Uint32 PushNext(Uint32 interval, void* param) {
   TScript* script = static_cast<TScript*>(param);
   if (script->next >= script->events.size()) return 0;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return interval;
+  if (script->next == script->boxStart && g_boxRuns == 0) return interval;
   SDL_PushEvent(&script->events[script->next++]);
   return interval;
+}
+
+// Text typed into the command box, after the box's first frames.
+void TypeIntoTheBox(TScript* script, Uint32 window, const char* text) {
+  script->boxStart = script->events.size();
+  SDL_Event idle;
+  SDL_zero(idle);
+  idle.type = SDL_USEREVENT;
+  script->events.push_back(idle);
+  script->events.push_back(idle);
+  SDL_Event typed;
+  SDL_zero(typed);
+  typed.type = SDL_TEXTINPUT;
+  typed.text.windowID = window;
+  strcpy(typed.text.text, text);
+  script->events.push_back(typed);
 }
 
 SDL_Event Key(Uint32 window, Uint32 type, SDL_Keycode key, SDL_Scancode code) {
@@ -78,6 +117,8 @@ class DebuggerWindowTest : public ::testing::Test {
     machine_->cpu->SetPC(kBase);
   }
   void TearDown() override {
+    // The real box again, which the closing view takes away.
+    if (g_editTextHost == WatchedBox) g_editTextHost = g_realBox;
     CloseSh4Debugger();
     machine_.reset();
     DestroyMainWindow();
@@ -96,18 +137,17 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   ASSERT_NE(g_activeSh4Debugger, nullptr);
   const Uint32 window = DebuggerWindowId();
   ASSERT_NE(window, 0u);
+  g_realBox = g_editTextHost;
+  ASSERT_NE(g_realBox, nullptr);
+  g_editTextHost = WatchedBox;
+  g_boxRuns = 0;
 
   TScript script;
   script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10));
   script.events.push_back(Key(window, SDL_KEYUP, SDLK_F10, SDL_SCANCODE_F10));
   script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
   script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
-  SDL_Event text;
-  SDL_zero(text);
-  text.type = SDL_TEXTINPUT;
-  text.text.windowID = window;
-  strcpy(text.text.text, "G 8C010008");
-  script.events.push_back(text);
+  TypeIntoTheBox(&script, window, "G 8C010008");
   script.events.push_back(Key(window, SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
   script.events.push_back(Key(window, SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
   SDL_Event close;
@@ -121,7 +161,7 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
 
   // The main loop's turns while the debugger is open, bounded.
   const Uint32 start = SDL_GetTicks();
-  while (Sh4DebuggerOpen() && g_running && SDL_GetTicks() - start < 20000) {
+  while (Sh4DebuggerOpen() && g_running && SDL_GetTicks() - start < kPatienceMs) {
     PumpMessages();
     RunSh4DebuggerTurn();
     SDL_Delay(5);
@@ -130,6 +170,8 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   EXPECT_FALSE(Sh4DebuggerOpen());
   EXPECT_EQ(g_activeSh4Debugger, nullptr);
   EXPECT_TRUE(g_running);  // closing the debugger does not end the program
+  EXPECT_EQ(g_boxRuns, 1);
+  EXPECT_TRUE(g_boxResult);
   // One step, then the traced run to the breakpoint.
   CSh4* cpu = machine_->cpu;
   EXPECT_EQ(cpu->pc, kBase + 8);
@@ -138,16 +180,6 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   uint16_t word;
   memcpy(&word, RamPointer(kBase + 8), 2);
   EXPECT_EQ(word, 0x4110);
-}
-
-// The command box that the test watches: whether it ran and what it gave.
-TEditTextHost g_realBox = nullptr;
-int g_boxRuns = 0;
-bool g_boxResult = true;
-bool WatchedBox(std::string* text, const char* caption, int x, int y, int width, int height) {
-  ++g_boxRuns;
-  g_boxResult = g_realBox(text, caption, x, y, width, height);
-  return g_boxResult;
 }
 
 TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLoop) {
@@ -165,11 +197,12 @@ TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLo
   SDL_Event quit;
   SDL_zero(quit);
   quit.type = SDL_QUIT;
+  script.boxStart = script.events.size();  // the close comes while the box runs
   script.events.push_back(quit);
   const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
   ASSERT_NE(timer, 0);
   const Uint32 start = SDL_GetTicks();
-  while (g_running && SDL_GetTicks() - start < 20000) {
+  while (g_running && SDL_GetTicks() - start < kPatienceMs) {
     PumpMessages();
     RunSh4DebuggerTurn();
     SDL_Delay(5);
@@ -209,7 +242,7 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
   const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
   ASSERT_NE(timer, 0);
   Uint32 start = SDL_GetTicks();
-  while (machine_->cpu->pc == kBase && SDL_GetTicks() - start < 20000) {
+  while (machine_->cpu->pc == kBase && SDL_GetTicks() - start < kPatienceMs) {
     PumpMessages();
     RunSh4DebuggerTurn();
     SDL_Delay(5);
@@ -221,7 +254,7 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
   g_activeArm7Debugger->ExecuteCommand("F 10");
   EXPECT_EQ(g_activeSh4Debugger->mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
   start = SDL_GetTicks();
-  while (g_activeArm7Debugger->mode() != E_ARM7_DEBUG_STEP && SDL_GetTicks() - start < 20000) {
+  while (g_activeArm7Debugger->mode() != E_ARM7_DEBUG_STEP && SDL_GetTicks() - start < kPatienceMs) {
     PumpMessages();
     RunSh4DebuggerTurn();
   }

@@ -158,7 +158,11 @@ TEST_F(MainWindowTest, PictureAreaScalesWithTheWindow) {
   const int bar = MenuBarHeight();
   SDL_SetWindowSize(g_hWnd, 2 * kScreenWidth, 2 * kScreenHeight + bar);
   int w = 0, h = 0;
-  for (int i = 0; i < 100 && (w != 2 * kScreenWidth || h != 2 * kScreenHeight + bar); ++i) {
+  // Bounded by time, not turns: on a loaded machine the server may take
+  // seconds to answer.
+  const Uint32 start = SDL_GetTicks();
+  while ((w != 2 * kScreenWidth || h != 2 * kScreenHeight + bar) &&
+         SDL_GetTicks() - start < 120000) {
     SDL_Delay(20);
     SDL_PumpEvents();
     SDL_GL_GetDrawableSize(g_hWnd, &w, &h);
