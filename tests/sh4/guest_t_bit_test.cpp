@@ -270,21 +270,21 @@ const char kStaleListing[] = R"(
 8c010094:	fb 8f       	bf.s	8c01008e <main+0x2>
 8c010096:	02 72       	add	#2,r2
 8c010098:	02 8f       	bf.s	8c0100a0 <main+0x14>
-8c01009a:	09 00       	nop	
-8c01009c:	0b 00       	rts	
-8c01009e:	09 00       	nop	
-8c0100a0:	0b 00       	rts	
-8c0100a2:	09 00       	nop	
+8c01009a:	09 00       	nop
+8c01009c:	0b 00       	rts
+8c01009e:	09 00       	nop
+8c0100a0:	0b 00       	rts
+8c0100a2:	09 00       	nop
 8c0100a4:	cc 00       	mov.b	@(r0,r12),r0
-8c0100a6:	09 00       	nop	
+8c0100a6:	09 00       	nop
 
 8c0100a8 <after_call>:
 8c0100a8:	0b 41       	jsr	@r1
-8c0100aa:	09 00       	nop	
+8c0100aa:	09 00       	nop
 8c0100ac:	00 8b       	bf	8c0100b0 <after_call+0x8>
-8c0100ae:	09 00       	nop	
-8c0100b0:	0b 00       	rts	
-8c0100b2:	09 00       	nop	
+8c0100ae:	09 00       	nop
+8c0100b0:	0b 00       	rts
+8c0100b2:	09 00       	nop
 
 8c0100b4 <dispatch>:
 8c0100b4:	06 e1       	mov	#6,r1
@@ -294,17 +294,17 @@ const char kStaleListing[] = R"(
 8c0100bc:	01 c7       	mova	8c0100c4 <dispatch+0x10>,r0
 8c0100be:	4c 04       	mov.b	@(r0,r4),r4
 8c0100c0:	23 04       	braf	r4
-8c0100c2:	09 00       	nop	
+8c0100c2:	09 00       	nop
 8c0100c4:	04 0c       	mov.b	r0,@(r0,r12)
-8c0100c6:	09 00       	nop	
+8c0100c6:	09 00       	nop
 8c0100c8:	58 25       	tst	r5,r5
 8c0100ca:	03 89       	bt	8c0100d4 <dispatch+0x20>
 8c0100cc:	02 a0       	bra	8c0100d4 <dispatch+0x20>
-8c0100ce:	09 00       	nop	
+8c0100ce:	09 00       	nop
 8c0100d0:	00 8b       	bf	8c0100d4 <dispatch+0x20>
-8c0100d2:	09 00       	nop	
-8c0100d4:	0b 00       	rts	
-8c0100d6:	09 00       	nop	
+8c0100d2:	09 00       	nop
+8c0100d4:	0b 00       	rts
+8c0100d6:	09 00       	nop
 )";
 
 TEST(GuestTBit, TheCheckFindsABranchOnAStaleT) {
