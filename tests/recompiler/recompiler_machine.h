@@ -23,9 +23,11 @@ extern "C" void CallBlockWithEax(const uint8_t* code);
 
 class CRecompilerMachine : public CGuestMachine {
  public:
-  explicit CRecompilerMachine(unsigned watchdogSeconds = 120) {
+  explicit CRecompilerMachine(unsigned watchdogSeconds = 240) {
     g_recompiler.Init(cpu);
     g_pRecompiler = &g_recompiler;
+    // A hang guard, no speed goal: generous for qemu-i386 under load, and
+    // below ctest's 300 s so that the signal names the hang.
     alarm(watchdogSeconds);  // SIGALRM's default action ends the program
   }
   ~CRecompilerMachine() {

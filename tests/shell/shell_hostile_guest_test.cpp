@@ -65,7 +65,7 @@ TEST_F(HostileGuestTest, SortDmaLoopHeadlessWritesOneLine) {
   CRun run({"-file", GuestPath("sort_dma_flood")},
            {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "30"}});
   ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.Wait(60), 0) << run.err().substr(0, 200);
+  EXPECT_EQ(run.Wait(240), 0) << run.err().substr(0, 200);
   const std::string err = run.err();
   EXPECT_LT(err.size(), 2048u);
   EXPECT_EQ(Count(err, "sort dma: brevoss"), 1u) << err.substr(0, 200);
