@@ -138,9 +138,17 @@ TEST_F(HostileGuestTest, SleepingGuestKeepsMemoryFlat) {
   const long first = ResidentKb(run.pid());
   long most = first;
   int readings = 0;
+  // 3,000 frames, or a minute of readings where the machine is slow
+  // (qemu-i386): then SIGTERM ends the run through the orderly path.
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool termSent = false;
   for (long kb = first; kb > 0; kb = ResidentKb(run.pid())) {
     most = std::max(most, kb);
     ++readings;
+    if (!termSent && std::chrono::steady_clock::now() > stop) {
+      kill(run.pid(), SIGTERM);
+      termSent = true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(run.Wait(), 0) << run.err();
