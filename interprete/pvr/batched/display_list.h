@@ -72,8 +72,16 @@ class CDisplayList {
   // After a render: keys unused in the frame just drawn go back to the
   // pool, the others are emptied and kept.
   void EndFrame();
+  // A new list set while the old one was never rendered: the keys used
+  // since the last render go back to the pool with their vertices, so a
+  // set that never completes does not pile up.
+  void DropUnrendered();
 
  private:
+  // Empties the collector of `it`, returns it to the pool and removes the
+  // key; the next key.
+  std::map<TRenderKey, CStripAccumulator*>::iterator Release(
+      std::map<TRenderKey, CStripAccumulator*>::iterator it);
   std::vector<CStripAccumulator*> pool_;
   std::vector<std::unique_ptr<CStripAccumulator>> storage_;
 };
