@@ -78,10 +78,12 @@ CStripAccumulator* CDisplayList::BeginPolygon(const TTextureRef& texture,
       return nullptr;
     }
     it = collectors.emplace(key, TakeAccumulator()).first;
-    it->second->texture = texture;
     ++g_taRenderKeys;
   }
   CStripAccumulator* a = it->second;
+  // A kept key let go of its texture at the render; the serial in the key
+  // says it is this one.
+  a->texture = texture;
   a->frame = g_renderFrameNumber;
   if (a->vertices.empty()) {
     a->count = 0;
@@ -119,7 +121,10 @@ void CDisplayList::EndFrame() {
     if (it->second->frame != g_renderFrameNumber) {
       it = Release(it);
     } else {
+      // Kept for the next frame, but holding nothing: the texture cache
+      // may drop the texture once no list being collected uses it.
       it->second->Clear();
+      it->second->texture.reset();
       ++it;
     }
   }

@@ -41,7 +41,7 @@ class CStripAccumulator {
   uint8_t joinNext = 0;   // the next vertex is appended twice
   uint32_t frame = 0;     // g_renderFrameNumber of the last header using it
   std::vector<TScreenVertex> vertices;
-  // The key's texture, held while the collector has the key: a purge of
+  // The key's texture, held from the header until the render: a purge of
   // the cache cannot free it under a render.
   TTextureRef texture;
 

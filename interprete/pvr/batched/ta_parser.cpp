@@ -22,6 +22,7 @@ void OpenListSet() {
   for (CDisplayList& list : g_displayLists) list.DropUnrendered();
   g_taListSetOpen = 1;
   TaRearmBudgetWarning();
+  g_textureCache.BeginListSet();
 }
 
 // The first parameter after a list ends (or after the set opens) names
