@@ -66,3 +66,10 @@ guest_program(start_render pvr/start_render.S)
 # its checksum of a block of sound RAM (emulator only; both engines).
 guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.S
               EMBED arm7_timer_fiq)
+# Hostile streams for the renderer, run by the real program: textured
+# headers with ever new texture words and never a render; and a program
+# that draws and plays each frame without TA_ALLOC_CTRL, so that its list
+# sets never complete.
+guest_program(texture_flood pvr/texture_flood.c pvr/ta_send.S)
+guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_wait.S
+              sound/sound_copy.S)

@@ -423,6 +423,15 @@ CDeviceTexture* CGlDevice::CreateTexture(uint32_t width, uint32_t height,
   return texture;
 }
 
+// The driver keeps a copy of four bytes a texel (every format is RGBA8 or
+// RGB8 inside), and a third more for the levels it generates.
+uint64_t CGlDevice::TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
+                                     TTextureFormat format) const {
+  uint64_t driver = static_cast<uint64_t>(width) * height * 4;
+  if (usage & kUsageAutoGenMipmap) driver += driver / 3;
+  return CGraphicsDevice::TextureHostBytes(width, height, usage, format) + driver;
+}
+
 void CGlDevice::BindTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
   glViewport(0, 0, kBackBufferWidth, kBackBufferHeight);

@@ -43,6 +43,8 @@ class CGlDevice : public CGraphicsDevice {
   CDeviceTexture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                 uint32_t usage, TTextureFormat format,
                                 TPool pool) override;
+  uint64_t TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
+                            TTextureFormat format) const override;
   bool Clear(uint32_t flags, uint32_t color, float z) override;
   bool DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) override;
   bool DrawPrimitiveUP(TPrimitiveType type, uint32_t count, const void* vertices,

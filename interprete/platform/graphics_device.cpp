@@ -110,8 +110,15 @@ CDeviceTexture::~CDeviceTexture() {
   if (m_device) m_device->Forget(this);
 }
 
-uint32_t CDeviceTexture::BytesPerTexel() const {
-  return m_format == E_FMT_A8R8G8B8 ? 4 : 2;
+uint32_t TextureFormatBytes(TTextureFormat format) {
+  return format == E_FMT_A8R8G8B8 ? 4 : 2;
+}
+
+uint32_t CDeviceTexture::BytesPerTexel() const { return TextureFormatBytes(m_format); }
+
+uint64_t CGraphicsDevice::TextureHostBytes(uint32_t width, uint32_t height, uint32_t /*usage*/,
+                                           TTextureFormat format) const {
+  return static_cast<uint64_t>(width) * height * TextureFormatBytes(format);
 }
 
 bool CDeviceTexture::LockRect(uint32_t level, TLockedRect* locked,

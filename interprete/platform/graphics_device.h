@@ -238,6 +238,9 @@ class CDeviceVertexBuffer {
   uint32_t m_lockFlags = 0;
 };
 
+// Bytes of one texel of a format in a texture's texel store.
+uint32_t TextureFormatBytes(TTextureFormat format);
+
 // A texture with one level of texels (more levels only as the device's own
 // mipmaps of an AUTOGENMIPMAP texture).  New textures are all zero.
 class CDeviceTexture {
@@ -311,6 +314,10 @@ class CGraphicsDevice {
   virtual CDeviceTexture* CreateTexture(uint32_t width, uint32_t height,
                                         uint32_t levels, uint32_t usage,
                                         TTextureFormat format, TPool pool) = 0;
+  // Host memory a texture of this shape takes once made: its texel store,
+  // and whatever the device keeps of its own.
+  virtual uint64_t TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
+                                    TTextureFormat format) const;
 
   // Clears the viewport: colour (an ARGB word) and depth, ignoring the
   // colour-write and z-write states.  Depth is clamped to [0, 1]; NaN

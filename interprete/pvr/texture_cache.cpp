@@ -46,7 +46,8 @@ void OnTextureSourceWritten(void* slot, uint32_t generation) {
   if (s < g_slots.size() && g_slots[s].generation == generation) g_slots[s].stale = 1;
 }
 
-CTextureCache::CTextureCache() : m_convertedPalette(256, 0) {}
+CTextureCache::CTextureCache()
+    : m_liveBytes(std::make_shared<uint64_t>(0)), m_convertedPalette(256, 0) {}
 
 CTextureCache::~CTextureCache() {
   // The arena may be gone at exit: the slots are given back without it.
@@ -58,6 +59,7 @@ void CTextureCache::Reset(CGraphicsDevice* device, CWatchedArena* arena) {
   Clear();
   m_device = device;
   m_arena = arena;
+  m_budgetWarned = false;
 }
 
 void CTextureCache::ForgetDevice(const CGraphicsDevice* device) {
@@ -74,6 +76,27 @@ void CTextureCache::Drop(TEntry* entry) {
   ++slot.generation;
   slot.stale = 0;
   g_freeSlots.push_back(entry->slot);
+  m_lru.erase(entry->lru);
+}
+
+void CTextureCache::Touch(TEntry* entry) {
+  entry->listSet = m_listSet;
+  m_lru.splice(m_lru.end(), m_lru, entry->lru);
+}
+
+bool CTextureCache::MakeRoom(uint64_t bytes) {
+  if (bytes > m_hostBudget) return false;
+  while (*m_liveBytes > m_hostBudget - bytes) {
+    if (m_lru.empty()) return false;
+    auto it = m_entries.find(m_lru.front());
+    // Each use moves an entry to the back, so from the first entry used in
+    // this list set on, every entry is needed by the lists.
+    if (it->second.listSet == m_listSet) return false;
+    // A texture the renderer still holds stays alive until it lets go.
+    Drop(&it->second);
+    m_entries.erase(it);
+  }
+  return true;
 }
 
 void CTextureCache::Clear() {
@@ -136,6 +159,7 @@ TTextureRef CTextureCache::GetTexture(const TTextureDesc& desc, const uint32_t* 
   auto found = m_entries.find(desc.key);
   if (found != m_entries.end()) {
     TEntry& entry = found->second;
+    Touch(&entry);
     TSlot& slot = g_slots[entry.slot];
     if (!slot.stale) return entry.texture;
     // Written since: decode again into the same texture, and watch again.
@@ -149,17 +173,29 @@ TTextureRef CTextureCache::GetTexture(const TTextureDesc& desc, const uint32_t* 
   }
 
   if (!m_device) return nullptr;
+  const uint32_t usage = desc.mipmapped ? kUsageAutoGenMipmap : 0;
+  const uint64_t hostBytes = m_device->TextureHostBytes(desc.width, desc.height, usage, format);
+  if (!MakeRoom(hostBytes)) {
+    if (!m_budgetWarned)
+      LogPrintf("WARNING_L1::TextureCache: the textures in use fill the %llu kB host-memory "
+                "budget; polygons with new textures are drawn untextured",
+                static_cast<unsigned long long>(m_hostBudget >> 10));
+    m_budgetWarned = true;
+    return nullptr;
+  }
   CDeviceTexture* texture =
-      m_device->CreateTexture(desc.width, desc.height, 1,
-                              desc.mipmapped ? kUsageAutoGenMipmap : 0, format, E_POOL_MANAGED);
+      m_device->CreateTexture(desc.width, desc.height, 1, usage, format, E_POOL_MANAGED);
   if (!texture) return nullptr;
-  TTextureRef ref = std::make_shared<CCachedTexture>(texture, g_nextSerial++);
+  TTextureRef ref =
+      std::make_shared<CCachedTexture>(texture, g_nextSerial++, hostBytes, m_liveBytes);
   if (!Upload(desc, source, palette, texture)) return nullptr;
   // Only a texture that was made counts towards the purge.
   m_sourceBytes += TextureCountedBytes(desc);
   TEntry& entry = m_entries[desc.key];
   entry.slot = TakeSlot();
   entry.texture = ref;
+  entry.listSet = m_listSet;
+  entry.lru = m_lru.insert(m_lru.end(), desc.key);
   Watch(&entry, source, extent);
   return ref;
 }

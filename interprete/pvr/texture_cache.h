@@ -12,10 +12,19 @@
 // a slot of a fixed table, checked against the slot's generation, so a watch
 // of an entry dropped since does nothing.
 //
+// The host memory of all textures alive (in the cache or held by the
+// renderer after the cache let go) has a budget that holds whenever a
+// texture is made: a guest sending ever new texture words must not grow the
+// process without end.  Over budget, the least recently used entries not
+// used since the list set being collected opened are dropped first; if that
+// is not enough, the new texture is not made and the polygon goes
+// untextured.
+//
 // The cache never brackets its device work with the host's floating-point
 // control words: its callers (the renderer) run it inside their bracket.
 #pragma once
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,16 +35,26 @@
 class CWatchedArena;
 struct TWriteWatch;
 
-// A cached texture: the device texture and its creation serial.
+// A cached texture: the device texture and its creation serial.  While it
+// lives, its host bytes count in its cache's total (`live`).
 class CCachedTexture {
  public:
-  CCachedTexture(CDeviceTexture* texture, uint32_t serial) : m_texture(texture), m_serial(serial) {}
+  CCachedTexture(CDeviceTexture* texture, uint32_t serial, uint64_t hostBytes,
+                 std::shared_ptr<uint64_t> live)
+      : m_texture(texture), m_serial(serial), m_hostBytes(hostBytes), m_live(std::move(live)) {
+    *m_live += m_hostBytes;
+  }
+  ~CCachedTexture() { *m_live -= m_hostBytes; }
+  CCachedTexture(const CCachedTexture&) = delete;
+  CCachedTexture& operator=(const CCachedTexture&) = delete;
   CDeviceTexture* Texture() const { return m_texture.get(); }
   uint32_t Serial() const { return m_serial; }
 
  private:
   std::unique_ptr<CDeviceTexture> m_texture;
   uint32_t m_serial;
+  uint64_t m_hostBytes;
+  std::shared_ptr<uint64_t> m_live;
 };
 typedef std::shared_ptr<CCachedTexture> TTextureRef;
 
@@ -44,6 +63,10 @@ class CTextureCache {
   // Above this many source bytes created since the last purge, EndFrame
   // drops every entry.
   static constexpr uint32_t kPurgeBytes = 0x1000000;
+  // Host memory all live textures may take together: texture memory full
+  // of 16-bit textures takes 24 MB on the host with the GL driver's copy,
+  // full of 4-bit paletted ones 128 MB.
+  static constexpr uint64_t kHostBudgetBytes = 128u << 20;
 
   CTextureCache();
   ~CTextureCache();
@@ -58,6 +81,11 @@ class CTextureCache {
   void Clear();
   // Once per render: the purge.
   void EndFrame();
+  // A new list set opens: textures used before it are no longer needed by
+  // the lists being collected, and may be dropped for the budget.
+  void BeginListSet() { ++m_listSet; }
+  // Replaces the host-memory budget (tests use small ones).
+  void SetHostBudget(uint64_t bytes) { m_hostBudget = bytes; }
 
   // The texture of a polygon or sprite header (words 0-3: PCW, ISP, TSP,
   // TCW); null when the header has no texture or it cannot be drawn.  Reads
@@ -70,22 +98,36 @@ class CTextureCache {
   // Source bytes of the textures made since the last purge.
   uint32_t SourceBytes() const { return m_sourceBytes; }
   size_t EntryCount() const { return m_entries.size(); }
+  // Host bytes of the textures alive, held by the cache or by others.
+  uint64_t HostBytes() const { return *m_liveBytes; }
 
  private:
   struct TEntry {
     uint32_t slot;
     TTextureRef texture;
     TWriteWatch* watch;  // live while the entry is not stale
+    uint32_t listSet;    // m_listSet at the last use
+    std::list<uint64_t>::iterator lru;  // the entry's key in m_lru
   };
   bool Upload(const TTextureDesc& desc, const uint8_t* source, const uint32_t* palette,
               CDeviceTexture* texture);
   void Watch(TEntry* entry, uint8_t* source, uint32_t bytes);
   void Drop(TEntry* entry);
+  void Touch(TEntry* entry);
+  // Drops entries, least recently used first, while `bytes` more would
+  // pass the budget; true when they then fit.
+  bool MakeRoom(uint64_t bytes);
 
   CGraphicsDevice* m_device = nullptr;
   CWatchedArena* m_arena = nullptr;
   uint32_t m_sourceBytes = 0;
   std::map<uint64_t, TEntry> m_entries;
+  // Keys by last use, the least recent first.
+  std::list<uint64_t> m_lru;
+  uint32_t m_listSet = 0;
+  uint64_t m_hostBudget = kHostBudgetBytes;
+  std::shared_ptr<uint64_t> m_liveBytes;
+  bool m_budgetWarned = false;
   std::vector<uint32_t> m_convertedPalette;
 };
 

@@ -481,6 +481,41 @@ TEST_F(RenderTexturedPixelsTest, CollectorKeepsItsTextureAcrossADroppedCache) {
   ExpectPixel(BackBuffer(), 4, 4, 255, 0, 255, 0, "the held texture");
 }
 
+// Headers with ever new texture words, never rendered, fill the texture
+// budget and no more; past it a polygon draws untextured.  The next list
+// set may drop the textures of the one before, so its texture is made.
+TEST_F(RenderTexturedPixelsTest, TextureBudgetHoldsWhileASetIsCollected) {
+  for (uint32_t k = 0; k < 64; ++k) {
+    const uint16_t v = 0xF81F;  // RGB565 magenta
+    memcpy(g_textureMemory64 + 0x12000 + 2 * k, &v, 2);
+  }
+  const uint64_t each = device_->TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
+  struct TRestore {
+    ~TRestore() { g_textureCache.SetHostBudget(CTextureCache::kHostBudgetBytes); }
+  } restore;
+  g_textureCache.SetHostBudget(16 * each);
+  auto header = [](uint32_t offset) {
+    return TBlock{Pcw(4, 0, 1u << 3), kDepthGreaterEqual, 0, 1u << 27 | offset / 8, 0, 0, 0, 0};
+  };
+  HWRegisters::RawWriteLong(kTaAllocCtrl, 0x1);
+  WriteRegister(kTaListInit, 0x80000000);
+  for (uint32_t k = 0; k < 100; ++k) {
+    Feed(header(0x20000 + 128 * k));
+    ASSERT_LE(g_textureCache.HostBytes(), 16 * each) << k;
+  }
+  EXPECT_EQ(g_textureCache.EntryCount(), 16u);
+  for (const char* what : {"untextured past the budget", "textured in the next set"}) {
+    Feed(header(0x12000));
+    Feed(TexturedRect(0, 0, 8, 8, 0xFFFFFFFF));
+    Feed(EndOfList());
+    WriteRegister(kStartRender, 1);
+    const bool textured = what[0] == 't';
+    ExpectPixel(BackBuffer(), 4, 4, 255, textured ? 0 : 255, 255, 0, what);
+    EXPECT_LE(g_textureCache.HostBytes(), 16 * each) << what;
+    WriteRegister(kTaListInit, 0x80000000);
+  }
+}
+
 // A sprite's corners keep the guest's winding in both back ends: cull
 // field 2 keeps the clockwise sprite, field 3 drops it.
 TEST_F(RenderPixelsTest, CulledSpriteLooksTheSameInEveryBackEnd) {

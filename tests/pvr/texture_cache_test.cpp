@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"
 #include "pvr/texture_cache.h"
+#include "support/log_capture.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -257,6 +259,68 @@ TEST_F(TextureCacheTest, HeadersTakeThePaletteOfTheirBank) {
   EXPECT_EQ(cache_.TaPolygonTexture(header), nullptr);
   HWRegisters::RawWriteLong(0x005F8108, 0);
   memset(ram, 0, 4 * 1024);
+}
+
+// The host-memory budget holds when a texture is made.  Over it, entries
+// not used since the list set opened go first, least recently used first;
+// entries the set uses are kept, and the new texture is then not made (one
+// warning).  Textures the renderer still holds count until it lets go.
+TEST_F(TextureCacheTest, HostBudgetHoldsWhenATextureIsMade) {
+  CLogCapture log("texture_cache_test");
+  ASSERT_TRUE(log.ok());
+  // 8 x 8 RGB565: 128 bytes on the recording device; room for four.
+  const uint64_t each = device_->TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
+  ASSERT_EQ(each, 128u);
+  cache_.SetHostBudget(4 * each);
+  auto tex = [&](uint32_t k) { return Get(SizeBits(8, 8), Format(1) | At(0x1000 * k)); };
+  auto cached = [&](uint32_t k) {
+    // Whether texture k is still an entry: a lookup that makes nothing.
+    const size_t before = device_->unlocks.size();
+    const size_t entries = cache_.EntryCount();
+    const TTextureRef t = tex(k);
+    return t && device_->unlocks.size() == before && cache_.EntryCount() == entries;
+  };
+
+  cache_.BeginListSet();
+  for (uint32_t k = 0; k < 4; ++k) ASSERT_NE(tex(k), nullptr) << k;
+  EXPECT_EQ(cache_.HostBytes(), 4 * each);
+  // The same set: every entry is needed, so a fifth is refused, more than
+  // once, with one warning.
+  EXPECT_EQ(tex(4), nullptr);
+  EXPECT_EQ(tex(5), nullptr);
+  EXPECT_EQ(cache_.EntryCount(), 4u);
+  EXPECT_EQ(cache_.HostBytes(), 4 * each);
+
+  // A new set uses 2 then 0: 1 and then 3 are the least recent unused.
+  cache_.BeginListSet();
+  EXPECT_TRUE(cached(2));
+  EXPECT_TRUE(cached(0));
+  ASSERT_NE(tex(4), nullptr);
+  EXPECT_EQ(cache_.EntryCount(), 4u);
+  EXPECT_TRUE(cached(3));  // 1 went; 3 is used now
+  // 0, 2, 3 and 4 are all used in this set.
+  EXPECT_EQ(tex(1), nullptr);
+
+  // A texture the renderer holds stays alive and counted after its entry
+  // goes: it makes no room.
+  cache_.BeginListSet();
+  TTextureRef held = tex(0);
+  cache_.BeginListSet();
+  for (uint32_t k : {5u, 6u, 7u}) ASSERT_NE(tex(k), nullptr) << k;  // 2, 4, 3 go
+  EXPECT_EQ(tex(8), nullptr);  // 0's entry goes, its texture stays
+  EXPECT_EQ(cache_.EntryCount(), 3u);
+  EXPECT_EQ(cache_.HostBytes(), 4 * each);
+  held.reset();
+  EXPECT_EQ(cache_.HostBytes(), 3 * each);
+  cache_.BeginListSet();
+  EXPECT_NE(tex(8), nullptr);
+  // Larger than the whole budget: never made, and nothing dropped for it.
+  EXPECT_EQ(Get(SizeBits(32, 32), Format(1) | At(0x20000)), nullptr);
+  EXPECT_EQ(cache_.EntryCount(), 4u);
+
+  EXPECT_EQ(log.Count("WARNING_L1::TextureCache: the textures in use fill the"), 1);
+  cache_.Clear();
+  EXPECT_EQ(cache_.HostBytes(), 0u);
 }
 
 TEST_F(TextureCacheTest, ForgettingTheDeviceDropsItsTextures) {

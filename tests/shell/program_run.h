@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -140,6 +142,30 @@ class CRun {
   int status_ = -1;
   std::string out_, err_;
 };
+
+// A guest program of the build.
+inline std::string GuestPath(const char* name) {
+  return std::string(TOLVENA_GUEST_DIR) + "/" + name + ".bin";
+}
+
+// The resident memory of a process in kB (VmRSS), or -1 once it is gone.
+inline long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return atol(line.c_str() + 6);
+  return -1;
+}
+
+// Word `index` of "dc_flash.bin", little-endian; 0 when the file is too
+// short or missing.
+inline uint32_t FlashWord(size_t index) {
+  const TBytes flash = ReadFile("dc_flash.bin");
+  const size_t at = 4 * index;
+  if (flash.size() < at + 4) return 0;
+  return flash[at] | flash[at + 1] << 8 | flash[at + 2] << 16 |
+         static_cast<uint32_t>(flash[at + 3]) << 24;
+}
 
 // The names in the working directory, sorted.
 inline std::vector<std::string> Files() {

@@ -22,30 +22,13 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string GuestPath(const char* name) {
-  return std::string(TOLVENA_GUEST_DIR) + "/" + name + ".bin";
-}
-
-// The first word of "dc_flash.bin", little-endian; 0 when it is missing.
-uint32_t FirstFlashWord() {
-  TBytes flash = ReadFile("dc_flash.bin");
-  if (flash.size() < 4) return 0;
-  return flash[0] | flash[1] << 8 | flash[2] << 16 | static_cast<uint32_t>(flash[3]) << 24;
-}
+// The first word of "dc_flash.bin"; 0 when it is missing.
+uint32_t FirstFlashWord() { return FlashWord(0); }
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// The resident memory of a process in kB (VmRSS), or -1 once it is gone.
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "VmRSS:") == 0) return atol(line.c_str() + 6);
-  return -1;
 }
 
 bool HaveXvfbRun() { return system("command -v xvfb-run >/dev/null 2>&1") == 0; }

@@ -1,5 +1,7 @@
 #include "pvr/batched/display_list.h"
 
+#include <iterator>
+
 #include "platform/debug_log.h"
 #include "pvr/render_device.h"
 #include "pvr/vertex_handlers.h"
@@ -76,10 +78,12 @@ CStripAccumulator* CDisplayList::BeginPolygon(const TTextureRef& texture,
       return nullptr;
     }
     it = collectors.emplace(key, TakeAccumulator()).first;
-    it->second->texture = texture;
     ++g_taRenderKeys;
   }
   CStripAccumulator* a = it->second;
+  // A kept key let go of its texture at the render; the serial in the key
+  // says it is this one.
+  a->texture = texture;
   a->frame = g_renderFrameNumber;
   if (a->vertices.empty()) {
     a->count = 0;
@@ -99,20 +103,37 @@ CStripAccumulator* CDisplayList::TakeAccumulator() {
   return storage_.back().get();
 }
 
+std::map<TRenderKey, CStripAccumulator*>::iterator CDisplayList::Release(
+    std::map<TRenderKey, CStripAccumulator*>::iterator it) {
+  CStripAccumulator* a = it->second;
+  a->Clear();
+  a->count = 0;
+  a->joinNext = 0;
+  a->texture.reset();
+  pool_.push_back(a);
+  --g_taRenderKeys;
+  return collectors.erase(it);
+}
+
 void CDisplayList::EndFrame() {
   current = nullptr;
   for (auto it = collectors.begin(); it != collectors.end();) {
-    CStripAccumulator* a = it->second;
-    a->Clear();
-    if (a->frame != g_renderFrameNumber) {
-      a->count = 0;
-      a->joinNext = 0;
-      a->texture.reset();
-      pool_.push_back(a);
-      it = collectors.erase(it);
-      --g_taRenderKeys;
+    if (it->second->frame != g_renderFrameNumber) {
+      it = Release(it);
     } else {
+      // Kept for the next frame, but holding nothing: the texture cache
+      // may drop the texture once no list being collected uses it.
+      it->second->Clear();
+      it->second->texture.reset();
       ++it;
     }
   }
+}
+
+void CDisplayList::DropUnrendered() {
+  current = nullptr;
+  // Keys kept by the last render carry its (older) frame number and hold
+  // no vertices.
+  for (auto it = collectors.begin(); it != collectors.end();)
+    it = it->second->frame == g_renderFrameNumber ? Release(it) : std::next(it);
 }

@@ -41,7 +41,7 @@ class CStripAccumulator {
   uint8_t joinNext = 0;   // the next vertex is appended twice
   uint32_t frame = 0;     // g_renderFrameNumber of the last header using it
   std::vector<TScreenVertex> vertices;
-  // The key's texture, held while the collector has the key: a purge of
+  // The key's texture, held from the header until the render: a purge of
   // the cache cannot free it under a render.
   TTextureRef texture;
 
@@ -72,8 +72,16 @@ class CDisplayList {
   // After a render: keys unused in the frame just drawn go back to the
   // pool, the others are emptied and kept.
   void EndFrame();
+  // A new list set while the old one was never rendered: the keys used
+  // since the last render go back to the pool with their vertices, so a
+  // set that never completes does not pile up.
+  void DropUnrendered();
 
  private:
+  // Empties the collector of `it`, returns it to the pool and removes the
+  // key; the next key.
+  std::map<TRenderKey, CStripAccumulator*>::iterator Release(
+      std::map<TRenderKey, CStripAccumulator*>::iterator it);
   std::vector<CStripAccumulator*> pool_;
   std::vector<std::unique_ptr<CStripAccumulator>> storage_;
 };

@@ -14,12 +14,15 @@ CStripAccumulator* g_taCurrentAccumulator = nullptr;
 namespace {
 
 // A new list set, also the one a block opens by arriving with none open.
-// Half-received parameters of the old set are forgotten.
+// Half-received parameters of the old set are forgotten, and so is what it
+// collected without a render.
 void OpenListSet() {
   TaClearListSet();
   g_taCurrentAccumulator = nullptr;
+  for (CDisplayList& list : g_displayLists) list.DropUnrendered();
   g_taListSetOpen = 1;
   TaRearmBudgetWarning();
+  g_textureCache.BeginListSet();
 }
 
 // The first parameter after a list ends (or after the set opens) names

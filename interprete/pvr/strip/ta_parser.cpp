@@ -24,6 +24,7 @@ void OpenListSet() {
   g_taStripList = nullptr;
   g_pendingSlot = nullptr;
   g_taListSetOpen = 1;
+  g_textureCache.BeginListSet();
 }
 
 // No strip is open until the next header: a stray vertex is ignored.

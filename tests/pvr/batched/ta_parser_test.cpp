@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -16,10 +15,10 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
-#include "platform/debug_log.h"
 #include "pvr/batched/ta_parser.h"
 #include "pvr/render_device.h"
 #include "pvr/vertex_handlers.h"
+#include "support/log_capture.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -425,33 +424,72 @@ TEST_F(TaParser, StripsUnderOneKeyJoin) {
 
 // A stream past the vertex budget keeps the collectors at the budget and
 // logs one warning per list set; a render (the lists' EndFrame) gives the
-// budget back.
+// budget back, and so does a new list set (the unrendered one is dropped).
 TEST_F(TaParser, VertexBudgetBoundsTheCollectors) {
-  CScratchDir dir("ta_parser_test");
-  ASSERT_TRUE(dir.ok());
-  uint8_t oldLog = g_logEnabled;
-  g_logEnabled = 1;
-  LogRestart();
-  Feed({Header(0)});
+  CLogCapture log("ta_parser_test");
+  ASSERT_TRUE(log.ok());
   TBlock v = Vertex(1);
-  for (uint32_t k = 0; k < kTaMaxCollectedVertices + 100; ++k) TaWriteBlock(v.data());
-  EXPECT_EQ(g_taCollectedVertices, kTaMaxCollectedVertices);
-  EXPECT_EQ(Collected(0).size(), kTaMaxCollectedVertices);
-  TaListInit();
-  Feed({Header(2), Vertex(1), Vertex(2)});
-  EXPECT_EQ(g_taCollectedVertices, kTaMaxCollectedVertices);
-  LogRestart();
-  g_logEnabled = oldLog;
-  std::ifstream in("kk2.txt");
-  std::string line;
-  int warnings = 0;
-  while (std::getline(in, line))
-    if (line.find("WARNING_L1::TA: more than 1048576 vertices") == 0) ++warnings;
-  EXPECT_EQ(warnings, 2);
+  for (int set = 0; set < 2; ++set) {
+    TaListInit();
+    EXPECT_EQ(g_taCollectedVertices, 0u) << set;
+    Feed({Header(set == 0 ? 0 : 2)});
+    for (uint32_t k = 0; k < kTaMaxCollectedVertices + 100; ++k) TaWriteBlock(v.data());
+    EXPECT_EQ(g_taCollectedVertices, kTaMaxCollectedVertices) << set;
+    EXPECT_EQ(Collected(set == 0 ? 0 : 2).size(), kTaMaxCollectedVertices) << set;
+  }
+  EXPECT_TRUE(Collected(0).empty());
+  EXPECT_EQ(log.Count("WARNING_L1::TA: more than 1048576 vertices"), 2);
   EmptyDisplayLists();
   EXPECT_EQ(g_taCollectedVertices, 0u);
   Feed({Header(0), Vertex(1, true)});
   EXPECT_EQ(g_taCollectedVertices, 3u);
+}
+
+// A new list set drops what the old one collected without a render: by
+// TA_LIST_INIT, by TA_LIST_CONT on a closed set and by a block arriving
+// with no set open.  TA_LIST_CONT on an open set keeps it, and a key the
+// last render kept stays as it would through the next render.
+TEST_F(TaParser, NewListSetDropsTheUnrenderedSet) {
+  // What a render does to the lists: keys used in it are kept, emptied.
+  auto render = [] {
+    for (CDisplayList& l : g_displayLists) l.EndFrame();
+    ++g_renderFrameNumber;
+  };
+  struct TRow {
+    const char* name;
+    std::vector<TStep> open;  // after an unrendered set of keys 1 and 2
+    size_t keys;              // keys of list 0 then
+    uint32_t collected;
+  } rows[] = {
+      {"list init", {TStep(kTaListInit, 0x80000000)}, 1, 0},
+      {"list continue, set closed", {TStep(kSoftReset, 1), TStep(kTaListCont, 0)}, 1, 0},
+      {"first block, set closed", {TStep(kSoftReset, 1), TBlock{Pcw(1, 0)}}, 1, 0},
+      {"list continue, set open", {TStep(kTaListCont, 0)}, 3, 6},
+  };
+  for (const TRow& r : rows) {
+    EmptyDisplayLists();
+    // A rendered set: its key 9 is kept, empty.
+    Feed({TStep(kTaListInit, 0x80000000), Header(0, 0, 9), Vertex(1, true)});
+    render();
+    // The unrendered set: three vertices under each of keys 1 and 2.
+    Feed({TStep(kTaListInit, 0x80000000), Header(0, 0, 1), Vertex(2, true), Header(0, 0, 2),
+          Vertex(3, true)});
+    ASSERT_EQ(g_displayLists[0].collectors.size(), 3u) << r.name;
+    Feed(r.open);
+    EXPECT_EQ(g_displayLists[0].collectors.size(), r.keys) << r.name;
+    EXPECT_EQ(g_taCollectedVertices, r.collected) << r.name;
+    EXPECT_EQ(Collected(0).size(), r.collected) << r.name;
+    // The next vertices go to the new set's collectors only.
+    Feed({Header(0, 0, 3), Vertex(4, true)});
+    EXPECT_EQ(g_displayLists[0].collectors.size(), r.keys + 1) << r.name;
+    EXPECT_EQ(g_taCollectedVertices, r.collected + 3) << r.name;
+  }
+  // Nothing collected since the last render: a new set drops nothing.
+  render();
+  const size_t kept = g_displayLists[0].collectors.size();
+  ASSERT_GT(kept, 0u);
+  Feed({TStep(kTaListInit, 0x80000000)});
+  EXPECT_EQ(g_displayLists[0].collectors.size(), kept);
 }
 
 // Keys are bounded too: headers beyond the budget get no collector.

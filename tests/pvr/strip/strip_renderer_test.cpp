@@ -6,22 +6,20 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
-#include "platform/debug_log.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
 #include "pvr/render_states.h"
 #include "pvr/strip/render_frame.h"
 #include "pvr/strip/ta_parser.h"
 #include "pvr/ta_scene.h"
+#include "support/log_capture.h"
 #include "support/recording_device.h"
-#include "support/scratch_dir.h"
 
 using namespace ta_scene;
 
@@ -86,15 +84,6 @@ std::vector<TBlock> Strip(float x, int n) {
   for (int k = 0; k < n; ++k)
     b.push_back(Vertex(x + 10 * (k / 2), 10.0f + 10 * (k % 2), 1.0f, 0xFF00FF00, k == n - 1));
   return b;
-}
-
-int LoggedWarnings(const char* text) {
-  std::ifstream in("kk2.txt");
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line))
-    if (line.find(text) != std::string::npos) ++n;
-  return n;
 }
 
 // One opaque polygon sent as three strips: one headed record and two
@@ -270,11 +259,8 @@ TEST_F(StripRendererTest, StrayVertexAfterEndOfListIsIgnored) {
 // list stops at its room with one warning, what it holds is drawn, and the
 // next list init gives the room back.
 TEST_F(StripRendererTest, ArraysStopAtTheirRoom) {
-  CScratchDir dir("strip_renderer_test");
-  ASSERT_TRUE(dir.ok());
-  const uint8_t oldLog = g_logEnabled;
-  g_logEnabled = 1;
-  LogRestart();
+  CLogCapture log("strip_renderer_test");
+  ASSERT_TRUE(log.ok());
   WriteRegister(kTaListInit, 0x80000000);
   Feed(Header(0));
   // 10,000 strips of 9 vertices, then one vertex more.
@@ -298,10 +284,8 @@ TEST_F(StripRendererTest, ArraysStopAtTheirRoom) {
   Render();
   EXPECT_EQ(Draws(g_stripListA).size(), kStripListVertices / 9);
   EXPECT_EQ(Draws(g_stripListB).size(), kStripListRecords);
-  LogRestart();
-  g_logEnabled = oldLog;
-  EXPECT_EQ(LoggedWarnings("more than 90000 vertices"), 1);
-  EXPECT_EQ(LoggedWarnings("more than 20000 strips"), 1);
+  EXPECT_EQ(log.Count("more than 90000 vertices"), 1);
+  EXPECT_EQ(log.Count("more than 20000 strips"), 1);
   WriteRegister(kTaListInit, 0x80000000);
   EXPECT_FALSE(g_stripListA.full);
   Feed(Header(0));
