@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "debugger/sh4_disasm.h"
-#include "debugger/x86_disasm.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_fetch.h"
+#include "sh4/sh4_op_text.h"
+#include "x86dis/x86_disasm.h"
 
 uint8_t g_dumpProfiles = 0;
 uint32_t g_uTimeRefresh = 0;
@@ -45,23 +45,14 @@ void WriteBlock(FILE* f, CSh4* sh4, const uint8_t* codeBuffer, const TBlockNode*
       if ((node->loopPointerMask >> n) & 1) fprintf(f, "R%d:%x ", n, sh4->r[n]);
     fprintf(f, "\n");
   }
-  // The disassembler is made for the dump only: it must not become the
-  // trace's (Init makes it that), so the trace's is put back.
-  CSh4Disasm* const traced = g_sh4Disasm;
-  {
-    CSh4Disasm disasm;
-    disasm.Init(sh4);
-    char text[kSh4DisasmTextSize];
-    // The region's halfwords, bounded: a region never spans more than the
-    // analyser's instruction limit (and a delay slot).
-    for (uint32_t pc = node->startPc, n = 0; pc <= node->endPc && n <= 2 * kRegionInstructionLimit;
-         pc += 2, ++n) {
-      disasm.Disassemble(FetchOpcodeQuietly(sh4, pc), text, pc);
-      fprintf(f, "%8x %s\n", pc, text);
-    }
-    disasm.End();
+  char text[kSh4TextSize];
+  // The region's halfwords, bounded: a region never spans more than the
+  // analyser's instruction limit (and a delay slot).
+  for (uint32_t pc = node->startPc, n = 0; pc <= node->endPc && n <= 2 * kRegionInstructionLimit;
+       pc += 2, ++n) {
+    Sh4InstructionText(*sh4, FetchOpcodeQuietly(sh4, pc), pc, text);
+    fprintf(f, "%8x %s\n", pc, text);
   }
-  g_sh4Disasm = traced;
   DumpX86Listing(codeBuffer + node->codeOffset, node->codeLength, f);
   fprintf(f, "\nend block\n");
   fflush(f);

@@ -9,7 +9,6 @@
 // between.
 #include <string>
 
-#include "debugger/sh4_disasm.h"
 #include "gdrom/system_bios.h"
 #include "maple/input.h"
 #include "memory/asic_interrupts.h"
@@ -17,6 +16,7 @@
 #include "platform/fp_control.h"
 #include "platform/paths.h"
 #include "sh4/sh4.h"
+#include "sh4/sh4_op_text.h"
 #include "sh4/sh4_tmu.h"
 #include "sh4/sh4_x87.h"
 #include "sound/aica.h"
@@ -29,9 +29,8 @@ void (*g_driveStatusPoll)() = nullptr;
 
 namespace {
 
-// One trace record: pc and the instruction's text (its opcode in hexadecimal
-// while no disassembler is live), then R0-R15 as they are before the
-// instruction runs.  The file is opened on first use and emptied then, once
+// One trace record: pc and the instruction's text, then R0-R15 as they are
+// before the instruction runs.  The file is opened on first use and emptied then, once
 // per run; while it cannot be opened nothing is written (and the open is
 // tried again on the next instruction).
 void TraceInstruction(const CSh4* cpu, uint32_t opcode) {
@@ -40,11 +39,8 @@ void TraceInstruction(const CSh4* cpu, uint32_t opcode) {
     g_sh4TraceFile = fopen(kTraceName.c_str(), "w");
     if (!g_sh4TraceFile) return;
   }
-  char text[kSh4DisasmTextSize];
-  if (g_sh4Disasm)
-    g_sh4Disasm->Disassemble(opcode, text, cpu->pc);
-  else
-    snprintf(text, sizeof text, "%04X", opcode);
+  char text[kSh4TextSize];
+  Sh4InstructionText(*cpu, opcode, cpu->pc, text);
   fprintf(g_sh4TraceFile, "%8X %s\n", cpu->pc, text);
   for (int i = 0; i < 16; ++i) fprintf(g_sh4TraceFile, "R%d:%x ", i, cpu->r[i]);
   fprintf(g_sh4TraceFile, "\n");

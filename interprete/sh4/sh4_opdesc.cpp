@@ -17,7 +17,7 @@ constexpr uint32_t BANK = 0x1;   // may switch the general register bank
 constexpr uint32_t NBANK = 0x2;  // n names Rn_BANK, not one of R0-R15
 constexpr uint32_t MBANK = 0x4;  // m names Rm_BANK, not one of R0-R15
 
-#define SH4_OP_SLOT(slot, name, pattern, flags, cycles, translator, regFacts) slot,
+#define SH4_OP_SLOT(slot, name, pattern, text, flags, cycles, translator, regFacts) slot,
 constexpr int kRowSlots[] = {SH4_OP_TABLE(SH4_OP_SLOT)};
 #undef SH4_OP_SLOT
 
@@ -30,27 +30,27 @@ static_assert(sizeof kRowSlots / sizeof kRowSlots[0] == kSh4OpCount,
               "one row per instruction kind");
 static_assert(RowsInSlotOrder(), "rows are in slot order");
 
-#define SH4_OP_NAME_MATCHES(slot, name, pattern, flags, cycles, translator, regFacts) \
+#define SH4_OP_NAME_MATCHES(slot, name, pattern, text, flags, cycles, translator, regFacts) \
   static_assert(name == slot, #name " names its row");
 SH4_OP_TABLE(SH4_OP_NAME_MATCHES)
 #undef SH4_OP_NAME_MATCHES
 
-#define SH4_OP_TRANSLATOR(slot, name, pattern, flags, cycles, translator, regFacts) translator,
+#define SH4_OP_TRANSLATOR(slot, name, pattern, text, flags, cycles, translator, regFacts) translator,
 constexpr bool kHasTranslator[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_TRANSLATOR)};
 #undef SH4_OP_TRANSLATOR
 
-#define SH4_OP_REG_FACTS(slot, name, pattern, flags, cycles, translator, regFacts) regFacts,
+#define SH4_OP_REG_FACTS(slot, name, pattern, text, flags, cycles, translator, regFacts) regFacts,
 constexpr uint32_t kRegFacts[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_REG_FACTS)};
 #undef SH4_OP_REG_FACTS
 
 }  // namespace
 
-#define SH4_OP_PATTERN(slot, name, pattern, flags, cycles, translator, regFacts) pattern,
+#define SH4_OP_PATTERN(slot, name, pattern, text, flags, cycles, translator, regFacts) pattern,
 constexpr const char* g_sh4OpPatterns[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_PATTERN)};
 #undef SH4_OP_PATTERN
 
 // The operand fields stay zero until CSh4::BuildDecodeTable computes them.
-#define SH4_OP_DESC(slot, name, pattern, flags, cycles, translator, regFacts) \
+#define SH4_OP_DESC(slot, name, pattern, text, flags, cycles, translator, regFacts) \
   {g_sh4OpPatterns[slot], slot, flags, cycles, {0, 0}, {0, 0}, {0, 0}, {0, 0}},
 TSh4OpDesc g_sh4OpDescs[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_DESC)};
 #undef SH4_OP_DESC

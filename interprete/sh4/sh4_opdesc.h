@@ -59,7 +59,7 @@ struct TSh4OpDesc {
 };
 
 // The slots by name (the naming scheme is explained in sh4_op_table.h).
-#define SH4_OP_NAME(slot, name, pattern, flags, cycles, translator, regFacts) name = slot,
+#define SH4_OP_NAME(slot, name, pattern, text, flags, cycles, translator, regFacts) name = slot,
 enum TSh4Slot : int { SH4_OP_TABLE(SH4_OP_NAME) };
 #undef SH4_OP_NAME
 

@@ -88,7 +88,6 @@ TEST_F(Sh4DebuggerTest, OpensInStepModeWithThePcInTheMiddle) {
   ASSERT_NE(window_.registers(), nullptr);
   ASSERT_NE(window_.memory(), nullptr);
   EXPECT_EQ(window_.memory()->top(), 0x8CFFFFC0u);
-  EXPECT_NE(g_sh4Disasm, nullptr);  // its disassembler serves the trace
 }
 
 TEST_F(Sh4DebuggerTest, F10StepsAndColoursTheChangedRegisters) {
@@ -339,14 +338,12 @@ TEST_F(Sh4DebuggerTest, CommandsThroughTheBoxAndTheTraceSwitch) {
   window_.KeyDown(E_DEBUG_KEY_ENTER);
   EXPECT_EQ(window_.mode(), E_SH4_DEBUG_BREAKPOINT);
   EXPECT_EQ(window_.breakpoint(), 0x8C010004u);
-  // Closing the window turns a live trace off with its disassembler.
+  // Closing the window turns a live trace off.
   answer = "C";
   window_.KeyDown(E_DEBUG_KEY_ENTER);
   EXPECT_EQ(g_sh4TraceOn, 1);
-  EXPECT_NE(g_sh4Disasm, nullptr);
   window_.Destroy();
   EXPECT_EQ(g_sh4TraceOn, 0);
-  EXPECT_EQ(g_sh4Disasm, nullptr);
 }
 
 TEST_F(Sh4DebuggerTest, DynarecModeAndClosing) {

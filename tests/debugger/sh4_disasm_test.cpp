@@ -1,6 +1,6 @@
 // The SH-4 disassembler against binutils' over every opcode at both halves of
 // a longword, through the table of the spellings in which we deliberately
-// differ; the edge cases of operand rendering; the trace's use of it.
+// differ; the edge cases of operand rendering.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -223,22 +223,6 @@ TEST(Sh4Disasm, DoubleFromPairJoinsHighAndLowWords) {
   EXPECT_EQ(DoubleFromPair(0xC0000000, 0), -2.0);
   // The low word is the low half of the mantissa: 1 + 2^-52.
   EXPECT_EQ(DoubleFromPair(0x3FF00000, 1), 1.0 + 1.0 / 4503599627370496.0);
-}
-
-TEST(Sh4Disasm, TheTraceReachesOnlyALiveDisassembler) {
-  EXPECT_EQ(g_sh4Disasm, nullptr);
-  {
-    CSh4Disasm first, second;
-    first.Init(Cpu());
-    EXPECT_EQ(g_sh4Disasm, &first);
-    EXPECT_TRUE(first.initialised());
-    second.Init(Cpu());
-    EXPECT_EQ(g_sh4Disasm, &second);  // the last one initialised serves
-    first.End();
-    EXPECT_EQ(g_sh4Disasm, &second);  // ending another leaves it
-    EXPECT_FALSE(first.initialised());
-  }
-  EXPECT_EQ(g_sh4Disasm, nullptr);  // gone with its object
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "debugger/sh4_disasm.h"
-#include "debugger/x86_disasm.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4.h"
 #include "support/scratch_dir.h"
+#include "x86dis/x86_disasm.h"
 
 namespace {
 
@@ -60,7 +60,6 @@ TEST(BlockProfileDump, WritesOneBlockOnlyWhenSwitchedOn) {
       expected += line;
     }
   }
-  EXPECT_EQ(g_sh4Disasm, nullptr);  // the dump leaves the trace as it was
   FILE* listing = fopen("listing.txt", "w");
   ASSERT_NE(listing, nullptr);
   DumpX86Listing(r.codeBuffer + node->codeOffset, node->codeLength, listing);

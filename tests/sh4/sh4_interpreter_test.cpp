@@ -462,19 +462,13 @@ TEST_F(TraceTest, WritesPcOpcodeAndRegistersPerInstruction) {
   text << in.rdbuf();
   std::string regs1 = "R0:0 R1:0 R2:deadbeef R3:0 R4:0 R5:0 R6:0 R7:0 R8:0 R9:0 R10:0 R11:0 R12:0 R13:0 R14:0 R15:8c00f400 \n";
   std::string regs2 = "R0:0 R1:5 R2:deadbeef R3:0 R4:0 R5:0 R6:0 R7:0 R8:0 R9:0 R10:0 R11:0 R12:0 R13:0 R14:0 R15:8c00f400 \n";
-  EXPECT_EQ(text.str(), "8C010000 E105\n" + regs1 + "8C010002 7101\n" + regs2);
+  EXPECT_EQ(text.str(), "8C010000 mov #5,R1\n" + regs1 + "8C010002 add #1,R1\n" + regs2);
 }
 
-TEST_F(TraceTest, WritesTheInstructionTextWhileADisassemblerIsLive) {
+TEST_F(TraceTest, WritesTheDebuggersTextWithoutADisassemblerObject) {
   Code(kBase, {MovImm(1, 5), AddImm(1, -1), kNop});
-  {
-    CSh4Disasm disasm;
-    disasm.Init(cpu_);
-    g_sh4TraceOn = 1;
-    cpu_->DebugStep();
-    cpu_->DebugStep();
-  }
-  cpu_->DebugStep();  // the disassembler is gone: the opcode in hexadecimal
+  g_sh4TraceOn = 1;
+  for (int i = 0; i < 3; ++i) cpu_->DebugStep();
   g_sh4TraceOn = 0;
   CloseTrace();
 
@@ -482,9 +476,20 @@ TEST_F(TraceTest, WritesTheInstructionTextWhileADisassemblerIsLive) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 6u);
+  // The same lines as the debugger's listing (one source of texts).
+  CSh4Disasm disasm;
+  disasm.Init(cpu_);
+  const uint16_t ops[] = {MovImm(1, 5), AddImm(1, -1), kNop};
+  for (uint32_t i = 0; i < 3; ++i) {
+    char text[kSh4DisasmTextSize];
+    disasm.Disassemble(ops[i], text, kBase + 2 * i);
+    char pc[16];
+    snprintf(pc, sizeof pc, "%8X ", kBase + 2 * i);
+    EXPECT_EQ(lines[2 * i], pc + std::string(text));
+  }
   EXPECT_EQ(lines[0], "8C010000 mov #5,R1");
   EXPECT_EQ(lines[2], "8C010002 add #-1,R1");
-  EXPECT_EQ(lines[4], "8C010004 0009");
+  EXPECT_EQ(lines[4], "8C010004 nop");
 }
 
 TEST_F(TraceTest, ReplacesAnOldTraceOncePerRun) {
@@ -499,7 +504,7 @@ TEST_F(TraceTest, ReplacesAnOldTraceOncePerRun) {
   std::ifstream in(dir_ + "/debug.txt");
   std::string first;
   std::getline(in, first);
-  EXPECT_EQ(first, "8C010000 0009");
+  EXPECT_EQ(first, "8C010000 nop");
 }
 
 TEST_F(TraceTest, AFileThatCannotBeOpenedMeansNoTraceAndNoCrash) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/x86_disasm.h"
+#include "x86dis/x86_disasm.h"
 
 namespace {
 

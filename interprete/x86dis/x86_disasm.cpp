@@ -1,6 +1,6 @@
 // IA-32 decoder: prefixes, the opcode tables, ModRM/SIB/displacement and the
 // operand printers.
-#include "debugger/x86_disasm.h"
+#include "x86dis/x86_disasm.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
-#include "debugger/x86_disasm.h"
 #include "recompiler/x86_emitter.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+#include "x86dis/x86_disasm.h"
 
 namespace {
 
