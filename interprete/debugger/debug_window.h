@@ -1,6 +1,6 @@
 // The base of every debugger window: a grid of character cells with a title,
 // scrolled by whole lines and pages.  It uses no window system: painting
-// records the cells, and a host view (platform/debug_view.cpp) draws the
+// records the cells, and a host view (shell/debug_view.cpp) draws the
 // recorded cells, feeds the keys and tells the client size and font metrics.
 // Paint runs only when the window was invalidated, because painting reads
 // guest memory and must not run more often than the contents change.

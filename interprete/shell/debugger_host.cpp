@@ -7,10 +7,10 @@
 
 #include "debugger/arm7_debug_window.h"
 #include "debugger/sh4_debug_window.h"
-#include "platform/debug_view.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
 #include "sound/arm7.h"
+#include "shell/debug_view.h"
 #include "shell/main_window.h"
 
 namespace {

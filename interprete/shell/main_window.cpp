@@ -13,12 +13,12 @@
 #include <deque>
 
 #include "platform/cpu_features.h"
-#include "platform/debug_view.h"
 #include "platform/fp_control.h"
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "shell/boot.h"
 #include "shell/controls_dialog.h"
+#include "shell/debug_view.h"
 #include "shell/dialogs.h"
 #include "shell/pictures.h"
 

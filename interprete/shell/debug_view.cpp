@@ -1,4 +1,4 @@
-#include "platform/debug_view.h"
+#include "shell/debug_view.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
