@@ -15,7 +15,6 @@
 #include "memory/system_bus_dma.h"
 #include "platform/guest_memory.h"
 #include "platform/message_box.h"
-#include "sound/aica.h"
 
 TPageTable g_pageTables[6];
 
@@ -102,6 +101,18 @@ const TRegionHandlers kOpenBusHandlers = {
 
 inline uint32_t Page(uint32_t address) { return address >> 16; }
 
+// The regions that devices above the memory layer registered.
+struct TDeviceRegion {
+  const TRegionHandlers* handlers;
+  uint32_t first;
+  uint32_t last;
+};
+constexpr int kMaxDeviceRegions = 8;
+TDeviceRegion g_deviceRegions[kMaxDeviceRegions];
+int g_deviceRegionCount = 0;
+// Set once Init has built the tables (entries in the run-time convention).
+bool g_tablesBuilt = false;
+
 // A guest range given by its first and last byte.
 void MapRange(const TRegionHandlers& h, uint32_t first, uint32_t last) {
   MemoryMap::MapRegion(h, Page(first), Page(last));
@@ -142,7 +153,9 @@ void MapRegions() {
       MapRange(*g_cpuPort->regions[i].handlers, g_cpuPort->regions[i].first,
                g_cpuPort->regions[i].last);
   MapWithP2Mirror(HWRegisters::kHandlers, 0x00400000, 0x006FFFFF);
-  MapWithP2Mirror(AicaRegisterPage::kHandlers, 0x00700000, 0x0070FFFF);
+  // The devices' own regions (the sound chip's register page).
+  for (int i = 0; i < g_deviceRegionCount; ++i)
+    MapRange(*g_deviceRegions[i].handlers, g_deviceRegions[i].first, g_deviceRegions[i].last);
   MapWithP2Mirror(kRealTimeClockHandlers, 0x00710000, 0x007FFFFF);
   MapWithP2Mirror(kVramHandlers, 0x05000000, 0x057FFFFF);
   MapWithP2Mirror(kWaveRamHandlers, 0x00800000, 0x009FFFFF);
@@ -158,6 +171,18 @@ void MapRegions() {
 
 char g_checkMessage[160];
 
+// A region written into tables in use, in the run-time convention (bit 31
+// marks a handler) that Init leaves them in.  A kind the handlers leave out
+// stays on the Unmapped handler.
+void MapBuiltTables(const TRegionHandlers& handlers, uint32_t first, uint32_t last) {
+  for (int k = 0; k < 6; ++k) {
+    uint32_t h = HandlerAddress(handlers, k);
+    if (!h) h = HandlerAddress(kUnmappedHandlers, k);
+    RememberHandler(h);
+    for (uint32_t p = Page(first); p <= Page(last); ++p) g_pageTables[k][p] = h | kHostPageFlag;
+  }
+}
+
 }  // namespace
 
 namespace MemoryMap {
@@ -171,6 +196,29 @@ void MapRegion(const TRegionHandlers& handlers, uint32_t firstPage,
     if (!h) continue;
     RememberHandler(h);
     for (uint32_t p = firstPage; p <= lastPage; ++p) g_pageTables[k][p] = h;
+  }
+}
+
+void RegisterDeviceRegion(const TRegionHandlers* handlers, uint32_t first, uint32_t last) {
+  if (!handlers || first > last || (first & 0xFFFF) != 0 || (last & 0xFFFF) != 0xFFFF)
+    FatalError("memory map: bad device region");
+  for (int i = 0; i < g_deviceRegionCount; ++i) {
+    const TDeviceRegion& r = g_deviceRegions[i];
+    if (r.handlers == handlers && r.first == first && r.last == last) return;
+    if (first <= r.last && r.first <= last) FatalError("memory map: device regions overlap");
+  }
+  if (g_deviceRegionCount == kMaxDeviceRegions) FatalError("memory map: too many device regions");
+  g_deviceRegions[g_deviceRegionCount++] = {handlers, first, last};
+  if (g_tablesBuilt) MapBuiltTables(*handlers, first, last);
+}
+
+void UnregisterDeviceRegion(uint32_t first) {
+  for (int i = 0; i < g_deviceRegionCount; ++i) {
+    if (g_deviceRegions[i].first != first) continue;
+    const uint32_t last = g_deviceRegions[i].last;
+    g_deviceRegions[i] = g_deviceRegions[--g_deviceRegionCount];
+    if (g_tablesBuilt) MapBuiltTables(kUnmappedHandlers, first, last);
+    return;
   }
 }
 
@@ -229,6 +277,7 @@ int Init() {
       LoadImageFile("dc_bios.bin", g_systemRom, kSystemRomSize) ? 1 : 0;
 
   // Every page starts unmapped; then the regions.
+  g_tablesBuilt = false;
   g_knownHandlerCount = 0;
   for (int k = 0; k < 6; ++k) {
     uint32_t h = HandlerAddress(kUnmappedHandlers, k);
@@ -245,6 +294,7 @@ int Init() {
     snprintf(text, sizeof text, "memory map: %s", problem);
     FatalError(text);
   }
+  g_tablesBuilt = true;
 
   // Devices behind the tables: the CPU's on-chip registers first.  The
   // devices of the system-bus register block take their registers (again,

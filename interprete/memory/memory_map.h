@@ -118,6 +118,17 @@ void MapRegion(const TRegionHandlers& handlers, uint32_t firstPage,
 // every handler entry names a known handler below 2 GB, else a description of
 // the first bad entry.
 const char* CheckEntries();
+// Gives the guest range first..last (whole 64 KB pages) to a device above the
+// memory layer (the sound chip's register page), whose handlers must outlive
+// every later access (a static constant).  The registration survives Init:
+// every later build of the tables maps the range again, and tables already
+// built take it at once.  Registering the same range with the same handlers
+// again is a no-op; a range that is not whole pages, that overlaps another
+// device's, or one too many is a programming error and ends the program.
+void RegisterDeviceRegion(const TRegionHandlers* handlers, uint32_t first, uint32_t last);
+// Takes the device region that starts at `first` out (tests): its pages are
+// unmapped at once when the tables are built, and later builds leave them so.
+void UnregisterDeviceRegion(uint32_t first);
 }  // namespace MemoryMap
 
 // Region handlers: guest address in ECX, value in EDX, loaded value in EAX.

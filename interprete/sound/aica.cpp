@@ -175,7 +175,13 @@ const TArm7SoundPort kArm7Port = {ReadDword, ReadWord, ReadByte,
 
 void Init() {
   g_arm7SoundPort = &kArm7Port;
+  RegisterRegisters();
   Reset();
+}
+
+void RegisterRegisters() {
+  MemoryMap::RegisterDeviceRegion(&AicaRegisterPage::kHandlers, 0x00700000, 0x0070FFFF);
+  MemoryMap::RegisterDeviceRegion(&AicaRegisterPage::kHandlers, 0xA0700000, 0xA070FFFF);
 }
 
 int Reset() {

@@ -1,7 +1,7 @@
 // The sound chip's registers, its sound clock, timers and interrupts.
 //
 // The SH-4 sees the 64 KB register page at 0x00700000-0x0070FFFF (and its P2
-// mirror); the ARM7 will see it from 0x00800000 of its own bus.  Both pass a
+// mirror); the ARM7 sees it from 0x00800000 of its own bus.  Both pass a
 // register offset to the AICA functions.  All registers live in one
 // little-endian byte store; channel registers start, stop and retune the
 // mixer's voices, the interrupt registers raise and clear the SH-4's sound
@@ -9,8 +9,8 @@
 // samples for the mixer and the three timers.
 //
 // Not emulated: the DSP, envelopes, LFO, FM, filters and the timer
-// prescalers (their registers are stored).  The ARM7 is not built yet: its
-// control register (0x2C00) and 0x2D00 are stored and logged, nothing runs.
+// prescalers (their registers are stored).  Bit 0 of 0x2C00 holds the ARM7 in
+// reset; a timer's FIQ leaves its reason in 0x2D00.
 #pragma once
 #include <cstdint>
 
@@ -52,8 +52,12 @@ void WriteWord(uint32_t offset, uint32_t value);
 void WriteByte(uint32_t offset, uint32_t value);
 void ApplyChannelRegister(uint32_t offset);
 
-// The boot's entry: Reset.
+// The boot's entry: the ARM7's port and the SH-4's register page, then
+// Reset.
 void Init();
+// Maps the register page into the SH-4's address space (and its P2 mirror);
+// the registration survives every later build of the memory map.
+void RegisterRegisters();
 // Zeroes the registers and the sound clock, opens the output and starts the
 // mixer on it; returns the mixer's start result (0).
 int Reset();

@@ -8,13 +8,15 @@
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "sound/aica.h"
 #include "support/scratch_dir.h"
 
 // Builds the machine's memory map, with a CPU object behind the CPU port to
-// receive stop codes.
+// receive stop codes and the sound chip's register page.
 inline void InitMemoryMap() {
   if (!g_sh4) g_sh4 = new CSh4;
   g_cpuPort = &kSh4CpuPort;
+  AICA::RegisterRegisters();
   ASSERT_EQ(MemoryMap::Init(), 0);
   g_sh4->stopCode = 0;
 }

@@ -33,8 +33,7 @@ struct TRegionRow {
 };
 
 // The address map of the console as the emulator serves it.  Every range
-// not listed (including the sound registers, whose device is not built yet,
-// and all of P3 but the store queues) is unmapped.
+// not listed (all of P3 but the store queues among them) is unmapped.
 const TRegionRow kRegionRows[] = {
     {0x00000000, 0x001FFFFF, kAll, E_SYSTEM_ROM},
     {0x80000000, 0x801FFFFF, kAll, E_SYSTEM_ROM},
@@ -268,6 +267,41 @@ TEST(RegionMap, CheckEntriesFindsBadEntries) {
   }
   e = saved;
   EXPECT_EQ(MemoryMap::CheckEntries(), nullptr);
+}
+
+// A device above the memory layer brings its own region: taken at once by
+// tables in use, again by every rebuild, and never over another device's.
+namespace FakeDevice {
+MEMORY_READ_HANDLER(Read) { return 0x5A; }
+MEMORY_WRITE_HANDLER(Write) {}
+const TRegionHandlers kHandlers = {Write, nullptr, nullptr, Read, nullptr, nullptr};
+}  // namespace FakeDevice
+
+TEST(RegionMap, DeviceRegionsJoinTheTablesAndSurviveARebuild) {
+  constexpr uint32_t kFirst = 0x13FE0000, kLast = 0x13FFFFFF;  // nothing else there
+  InitMemoryMap();
+  ASSERT_EQ(g_pageTables[ReadDword][kFirst >> 16], HandlerEntry(E_UNMAPPED, ReadDword));
+  MemoryMap::RegisterDeviceRegion(&FakeDevice::kHandlers, kFirst, kLast);
+  MemoryMap::RegisterDeviceRegion(&FakeDevice::kHandlers, kFirst, kLast);  // again: nothing
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "after a rebuild" : "tables in use");
+    for (uint32_t page : {kFirst >> 16, kLast >> 16}) {
+      EXPECT_EQ(g_pageTables[ReadDword][page], Addr((void*)FakeDevice::Read) | 0x80000000u);
+      EXPECT_EQ(g_pageTables[WriteLong][page], Addr((void*)FakeDevice::Write) | 0x80000000u);
+      EXPECT_EQ(g_pageTables[ReadByte][page], HandlerEntry(E_UNMAPPED, ReadByte));
+    }
+    EXPECT_EQ(Read32(kFirst + 0x1234), 0x5Au);
+    EXPECT_EQ(MemoryMap::CheckEntries(), nullptr);
+    InitMemoryMap();
+  }
+  EXPECT_EXIT(MemoryMap::RegisterDeviceRegion(&AicaRegisterPage::kHandlers, kFirst, kFirst + 0xFFFF),
+              testing::ExitedWithCode(255), "overlap");
+  EXPECT_EXIT(MemoryMap::RegisterDeviceRegion(&FakeDevice::kHandlers, 0x13000000, 0x13000FFF),
+              testing::ExitedWithCode(255), "bad device region");
+  MemoryMap::UnregisterDeviceRegion(kFirst);
+  EXPECT_EQ(g_pageTables[ReadDword][kFirst >> 16], HandlerEntry(E_UNMAPPED, ReadDword));
+  InitMemoryMap();
+  EXPECT_EQ(g_pageTables[WriteLong][kLast >> 16], HandlerEntry(E_UNMAPPED, WriteLong));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ class AicaTest : public ::testing::Test {
   void SetUp() override {
     oldPort_ = g_cpuPort;
     g_cpuPort = nullptr;
+    AICA::RegisterRegisters();
     ASSERT_EQ(MemoryMap::Init(), 0);
     g_cpuPort = &kClockPort;
     memset(g_waveRam, 0, kWaveRamSize);

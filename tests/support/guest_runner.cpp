@@ -16,6 +16,7 @@
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "sound/aica.h"
 #include "sound/arm7.h"
 
 #ifndef TOLVENA_GUEST_DIR
@@ -94,6 +95,7 @@ CGuestMachine::CGuestMachine() : cpu(nullptr) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) Fail("getcwd failed");
   if (chdir(EmptyDirectory().c_str()) != 0) Fail("cannot enter " + EmptyDirectory());
+  AICA::RegisterRegisters();
   MemoryMap::Init();
   if (chdir(cwd) != 0) Fail(std::string("cannot return to ") + cwd);
   cpu->Init();
