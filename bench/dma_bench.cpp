@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
   CGuestMachine machine;
   CSh4* cpu = machine.cpu;
   g_recompiler.Init(cpu);
-  g_pRecompiler = &g_recompiler;
   machine.LoadCode(kCode, QueueLoop());
   g_mappedIo.qacr0 = 0x0C;
   g_mappedIo.qacr1 = 0x0C;
@@ -80,7 +79,6 @@ int main(int argc, char** argv) {
     ok = w == b;
   }
   g_recompiler.Teardown();
-  g_pRecompiler = nullptr;
 
   // Channel-2 DMA into texture memory.
   for (uint32_t i = 0; i < mb * 1024 * 1024; ++i) g_ram[(kSource & 0xFFFFFF) + i] = static_cast<uint8_t>(i * 13);

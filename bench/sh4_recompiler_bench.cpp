@@ -63,7 +63,6 @@ std::vector<uint32_t> RunOnRecompiler(const char* name, uint32_t endPc, double* 
   machine.LoadProgram(name);
   memcpy(RamPointer(endPc), &kSleep, 2);
   g_recompiler.Init(machine.cpu);
-  g_pRecompiler = &g_recompiler;
   const uint32_t maxFrames = 100000;
   *frames = 0;
   const double t0 = Now();
@@ -76,7 +75,6 @@ std::vector<uint32_t> RunOnRecompiler(const char* name, uint32_t endPc, double* 
     throw std::runtime_error(std::string(name) + ": the recompiler did not reach the end");
   std::vector<uint32_t> report = machine.ReadReport();
   g_recompiler.Teardown();
-  g_pRecompiler = nullptr;
   return report;
 }
 

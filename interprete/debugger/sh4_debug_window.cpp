@@ -254,7 +254,7 @@ void CSh4DebugWindow::ExecuteCommand(const char* text) {
     case E_SH4_COMMAND_FAST_BREAKPOINT: SetFastBreakpoint(command.value); break;
     case E_SH4_COMMAND_TRACE: g_sh4TraceOn = g_sh4TraceOn ? 0 : 1; break;
     case E_SH4_COMMAND_PATCH:
-      if (g_pRecompiler) g_pRecompiler->ResetCodeCacheAndPatch();
+      if (g_recompiler.initialised) g_recompiler.ResetCodeCacheAndPatch();
       break;
     case E_SH4_COMMAND_DRAW_LISTS:
       // The renderer flips the drawing of the display lists after its next
@@ -272,7 +272,7 @@ void CSh4DebugWindow::Tick() {
     case E_SH4_DEBUG_BREAKPOINT: TickBreakpoint(); break;
     case E_SH4_DEBUG_FAST_BREAKPOINT: TickFastBreakpoint(); break;
     case E_SH4_DEBUG_DYNAREC:
-      if (g_pRecompiler) g_pRecompiler->Run();
+      if (g_recompiler.initialised) g_recompiler.Run();
       break;
     case E_SH4_DEBUG_STEP:
     case E_SH4_DEBUG_BACK_TRACE: break;

@@ -41,9 +41,9 @@ int CDrive::BeginOpen() {
 // Generated code keeps the guest's rounding in MXCSR and the x87 word; the
 // source may compute in host code (stdio, a drive library) meanwhile.
 int CDrive::ReadSectorsHostFp(void* buffer, int fad, int count, bool mode2, bool flag) {
-  CRecompiler* recompiler = g_pRecompiler;
-  if (recompiler) recompiler->EnterHostFpCode();
+  const bool compiled = g_recompiler.initialised;
+  if (compiled) g_recompiler.EnterHostFpCode();
   const int result = ReadSectors(buffer, fad, count, mode2, flag);
-  if (recompiler) recompiler->RestoreGuestFpControl();
+  if (compiled) g_recompiler.RestoreGuestFpControl();
   return result;
 }

@@ -53,7 +53,7 @@ inline uint32_t Reg(uint32_t address) { return HWRegisters::RawReadDword(address
 
 // Called while a transfer writes guest RAM: compiled code there is stale.
 void InvalidateCode(uint32_t address, uint32_t length) {
-  if (g_pRecompiler) g_pRecompiler->InvalidateCodeRange(address, length);
+  if (g_recompiler.initialised) g_recompiler.InvalidateCodeRange(address, length);
 }
 
 void GdromDmaEnd() {

@@ -60,7 +60,7 @@ uint32_t GetWord(const uint8_t* p) {
 
 // Guest memory at `address` is about to change under the compiled code.
 void Invalidate(uint32_t address, uint64_t length) {
-  if (g_pRecompiler && length) g_pRecompiler->InvalidateCodeRange(address, static_cast<uint32_t>(length));
+  if (g_recompiler.initialised && length) g_recompiler.InvalidateCodeRange(address, static_cast<uint32_t>(length));
 }
 
 void SystemInfo() {

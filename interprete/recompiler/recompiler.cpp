@@ -8,7 +8,6 @@
 #include "recompiler/reg_cache.h"
 
 CRecompiler g_recompiler;
-CRecompiler* g_pRecompiler = nullptr;
 
 CRecompiler::CRecompiler()
     : initialised(0),

@@ -444,9 +444,10 @@ class CRecompiler : public CX86Emitter {
   void EmitDivIdiomCall(const TDivIdiom& idiom);
 };
 
+// The program's recompiler, the one way other subsystems reach it
+// (generated code holds its address); in use while `initialised`, between
+// Init and Teardown.
 extern CRecompiler g_recompiler;
-// Set by the boot after Init; how other subsystems reach the recompiler.
-extern CRecompiler* g_pRecompiler;
 
 // The generated dispatcher (the first byte of its buffer).
 extern uint8_t* g_dispatcherCode;

@@ -360,7 +360,6 @@ void FrontEndInit() {
   // The first drive-status poll: a disc found now is ready at once.
   GdromUpdateDriveStatus();
   g_recompiler.Init(g_sh4);
-  g_pRecompiler = &g_recompiler;
   g_recompiler.AfterInit();
   // The CPU's reset loaded the guest's SSE control word; host code runs with
   // its own until the first frame.
@@ -373,7 +372,7 @@ void ResetBootForTests() {
   delete g_sh4;
   g_sh4 = nullptr;
   g_cpuPort = nullptr;
-  g_pRecompiler = nullptr;
+  g_recompiler.Teardown();
   g_started = 0;
   g_keyboardPad.Close();
   g_currentPad = nullptr;

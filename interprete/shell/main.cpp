@@ -67,7 +67,7 @@ bool g_inEmulationSlice = false;
 // the host's floating-point control words back before it returns.
 void RunEmulationSlice() {
   g_inEmulationSlice = true;
-  g_pRecompiler->Run();
+  g_recompiler.Run();
   g_inEmulationSlice = false;
 }
 
@@ -192,7 +192,7 @@ int WinMain(const char* arg1, const char* arg2) {
       g_inEmulationSlice = true;
       RunSh4DebuggerTurn();
       g_inEmulationSlice = false;
-    } else if (g_started && g_pRecompiler) {
+    } else if (g_started && g_recompiler.initialised) {
       RunEmulationSlice();
     } else {
       WaitForEvents();

@@ -279,7 +279,6 @@ TEST_F(SystemBiosTest, DiscReadsAndTableOfContents) {
 // Calls that write RAM drop the compiled blocks there, and only those.
 TEST_F(SystemBiosTest, WritesDropCompiledCode) {
   g_recompiler.Init(machine_.cpu);
-  g_pRecompiler = &g_recompiler;
   uint8_t* const fake = reinterpret_cast<uint8_t*>(0x1000);
   for (uint32_t a = kBuffer - 4; a < kBuffer + 0x50; a += 2) g_recompiler.SetBlock(a, fake);
   EXPECT_EQ(Call(0x8C0000B8, 0, kBuffer, 0x40, 1), 0x40u);   // flash read
@@ -288,7 +287,6 @@ TEST_F(SystemBiosTest, WritesDropCompiledCode) {
     EXPECT_EQ(g_recompiler.LookupBlock(a), a < kBuffer || a >= kBuffer + 0x48 ? fake : nullptr)
         << std::hex << a;
   g_recompiler.Teardown();
-  g_pRecompiler = nullptr;
 }
 
 }  // namespace

@@ -66,8 +66,6 @@ TEST(Sh4DebuggerDynarec, PatchAndDrawListCommands) {
   CRecompilerMachine machine;
   machine.LoadCode(kBase, kSum);
   machine.cpu->SetPC(kBase);
-  CRecompiler* const oldRecompiler = g_pRecompiler;
-  g_pRecompiler = &g_recompiler;
   g_recompiler.Run();
   const uint32_t compiled = g_recompiler.codeSize;
   CSh4DebugWindow window;
@@ -84,7 +82,6 @@ TEST(Sh4DebuggerDynarec, PatchAndDrawListCommands) {
   EXPECT_EQ(g_drawListsToggle, 1);
   g_drawListsToggle = 0;
   window.Destroy();
-  g_pRecompiler = oldRecompiler;
 }
 
 }  // namespace

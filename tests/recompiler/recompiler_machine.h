@@ -25,7 +25,6 @@ class CRecompilerMachine : public CGuestMachine {
  public:
   explicit CRecompilerMachine(unsigned watchdogSeconds = 240) {
     g_recompiler.Init(cpu);
-    g_pRecompiler = &g_recompiler;
     // A hang guard, no speed goal: generous for qemu-i386 under load, and
     // below ctest's 300 s so that the signal names the hang.
     alarm(watchdogSeconds);  // SIGALRM's default action ends the program
@@ -33,7 +32,6 @@ class CRecompilerMachine : public CGuestMachine {
   ~CRecompilerMachine() {
     alarm(0);
     g_recompiler.Teardown();
-    g_pRecompiler = nullptr;
   }
 
   // One dispatcher turn without the tick: pc = `pc`, the block there

@@ -511,7 +511,7 @@ TEST_F(BootTest, SystemRomReadsTheDriveDisc) {
   FrontEndInit();
   ASSERT_EQ(g_sh4->pc, 0u);
   for (int frame = 0; frame < 3000 && Read32(kGuestReportAddress) == 0; ++frame)
-    g_pRecompiler->Run();
+    g_recompiler.Run();
   CRecompiler::RestoreHostFpControl();
   CdRomSetRequests(nullptr);
 

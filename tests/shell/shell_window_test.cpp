@@ -275,11 +275,11 @@ TEST_F(MainWindowTest, GuestFramebufferIsShownAfterInit) {
   ASSERT_EQ(g_started, 1);
   const int bar = MenuBarHeight();
   auto black = [](int, int) { return kBlack; };
-  for (int frame = 0; frame < 7; ++frame) g_pRecompiler->Run();
+  for (int frame = 0; frame < 7; ++frame) g_recompiler.Run();
   TShot early = Draw("fb_pattern_early");
   EXPECT_EQ(CountMismatches(early, 0, bar, kScreenWidth, 300, 0, black), 0)
       << "shown before the eighth frame";
-  for (int frame = 0; frame < 3; ++frame) g_pRecompiler->Run();
+  for (int frame = 0; frame < 3; ++frame) g_recompiler.Run();
   TShot shot = Draw("fb_pattern");
   uint8_t want[3];
   auto pattern = [&](int x, int y) {
@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, GuestFramebufferIsShownAfterInit) {
   EXPECT_EQ(CountMismatches(shot, 0, bar, kScreenWidth, 396, 1, pattern), 0);
   EXPECT_EQ(CountMismatches(shot, 0, bar + 420, kScreenWidth, 60, 1, pattern), 0);
 
-  for (int frame = 0; frame < 15; ++frame) g_pRecompiler->Run();
+  for (int frame = 0; frame < 15; ++frame) g_recompiler.Run();
   TShot shot32 = Draw("fb_pattern_32");
   auto pattern32 = [&](int x, int y) {
     FbPattern32Pixel(x / 2, (y - bar) / 2, want);
@@ -335,7 +335,7 @@ TEST_F(MainWindowTest, FramebufferLoopWithoutStoresInItsFirstRowIsShown) {
   SetCommandLine("-file fb.bin", nullptr);
   DispatchCommand(E_CMD_INIT);
   ASSERT_EQ(g_started, 1);
-  for (int frame = 0; frame < 10; ++frame) g_pRecompiler->Run();
+  for (int frame = 0; frame < 10; ++frame) g_recompiler.Run();
   TShot shot = Draw("fb_rows");
   const int bar = MenuBarHeight();
   const std::vector<uint16_t> picture = FbRowsPicture();
