@@ -63,11 +63,10 @@ uint32_t ReadDwordValue(uint32_t p) {
     case kMapleDmaStart: return 0;
     case kPvrId: return 0x17FD11DB;
     case kPvrRevision: return 0x11;
-    // The tile accelerator's object-list and parameter pointers: their
-    // bases moved by the headers and vertex blocks received (none in a
-    // build without the tile-accelerator input).
-    // Without a tile accelerator no header or vertex block is received: the
-    // object-list pointer reads 0, the parameter pointer its base.
+    // The tile accelerator's object-list and parameter pointers while no
+    // tile accelerator has registered them (one that has answers them
+    // itself, its bases moved by what it received): the object-list pointer
+    // reads 0, the parameter pointer its base.
     case kTaOlPointer: return 0;
     case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
     case kTaListInit: return 0;
@@ -192,8 +191,8 @@ MEMORY_READ_HANDLER(ReadByte) {
   // Only the GD-ROM drive's task file is read by bytes (0x5F7018 alternate
   // status, 0x5F7084 error, 0x5F7088 interrupt reason, 0x5F708C sector
   // number, 0x5F7090 and 0x5F7094 byte count, 0x5F7098 drive select,
-  // 0x5F709C status), through the drive's callbacks once the drive is built;
-  // any other register answers all ones, so a status word read by bytes
+  // 0x5F709C status), through the callbacks the drive registers; any other
+  // register answers all ones, so a status word read by bytes
   // shows 0xFF.  The store is not read.
   uint32_t p = PhysicalAddress(address);
   auto read = Callback(p, &TDeviceCallbacks::readByte);
@@ -233,7 +232,7 @@ MEMORY_WRITE_HANDLER(WriteByte) {
   // The task-file registers (0x5F7018 device control, 0x5F7084 features,
   // 0x5F7088 sector count, 0x5F708C sector number, 0x5F7090 and 0x5F7094
   // byte count, 0x5F7098 drive select, 0x5F709C command) pass the byte on to
-  // the GD-ROM drive's callbacks once the drive is built.
+  // the callbacks the GD-ROM drive registers.
   if (auto write = Callback(p, &TDeviceCallbacks::writeByte))
     write(p, value & 0xFF);
   LogPrintf("WARNING_L1::HWRegisters::WriteByte %02X at %08X", value & 0xFF,

@@ -24,8 +24,8 @@ constexpr uint32_t kYuvInputOffset = 0x800000;
 
 uint32_t Reg(uint32_t address) { return HWRegisters::RawReadDword(address); }
 
-// Step 5 of every path: the registers read as finished, the controller's
-// channel 2 is closed, and the end interrupt is raised.
+// The end of every transfer that finishes: the registers read as finished,
+// the controller's channel 2 is closed, and the end interrupt is raised.
 void FinishCh2() {
   HWRegisters::RawWriteLong(kCh2Start, 0);
   HWRegisters::RawWriteLong(kCh2Length, 0);

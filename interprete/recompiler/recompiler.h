@@ -398,7 +398,6 @@ class CRecompiler : public CX86Emitter {
   uint8_t loopMode;     // the loop path of a loop block is translated
   uint8_t hostFpActive;   // between EnterHostFpCode and RestoreGuestFpControl
   uint8_t resetRequested;  // consumed by the next Run
-  // --- added for this platform ---
   // Code room kept free before a compile (kCompileCodeMargin; tests lower
   // it to reach the overrun path).
   uint32_t compileCodeMargin;
