@@ -10,18 +10,9 @@
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
 #include "sh4/sh4_intc.h"
+#include "support/hw_register_store.h"
 
 namespace {
-
-uint32_t Stored(uint32_t address) {
-  uint32_t v;
-  memcpy(&v, HWRegisters::ShadowPointer(address), 4);
-  return v;
-}
-
-void Store(uint32_t address, uint32_t value) {
-  memcpy(HWRegisters::ShadowPointer(address), &value, 4);
-}
 
 std::vector<uint32_t> QueuedCodes(const CSh4& cpu) {
   std::vector<uint32_t> codes;

@@ -9,6 +9,7 @@
 #include "memory/cpu_port.h"
 #include "memory/hw_registers.h"
 #include "memory_test_support.h"
+#include "support/hw_register_store.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ const TCpuPort kRecordingPort = {
     nullptr,  // no DMA controller
     nullptr,
 };
-
-void Store(uint32_t address, uint32_t value) {
-  memcpy(HWRegisters::ShadowPointer(address), &value, 4);
-}
-uint32_t Stored(uint32_t address) {
-  uint32_t v;
-  memcpy(&v, HWRegisters::ShadowPointer(address), 4);
-  return v;
-}
 
 class CpuPortTest : public ::testing::Test {
  protected:

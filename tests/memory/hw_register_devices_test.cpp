@@ -10,18 +10,9 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_test_support.h"
+#include "support/hw_register_store.h"
 
 namespace {
-
-uint32_t Stored(uint32_t address) {
-  uint32_t v;
-  memcpy(&v, HWRegisters::ShadowPointer(address), 4);
-  return v;
-}
-
-void Store(uint32_t address, uint32_t value) {
-  memcpy(HWRegisters::ShadowPointer(address), &value, 4);
-}
 
 enum TAccess { E_RB, E_RW, E_RD, E_WB, E_WW, E_WL };
 

@@ -18,18 +18,9 @@
 #include "platform/debug_log.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "support/hw_register_store.h"
 
 namespace {
-
-uint32_t Stored(uint32_t address) {
-  uint32_t v;
-  memcpy(&v, HWRegisters::ShadowPointer(address), 4);
-  return v;
-}
-
-void Store(uint32_t address, uint32_t value) {
-  memcpy(HWRegisters::ShadowPointer(address), &value, 4);
-}
 
 std::vector<std::string> g_boxes;
 void RecordBox(const char* caption, const char* text) {

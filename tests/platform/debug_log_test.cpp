@@ -12,16 +12,10 @@
 #include <string>
 
 #include "platform/debug_log.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -72,12 +66,12 @@ TEST_F(DebugLog, OnEmptiesTheFileOnceAndFlushesEveryLine) {
   g_logEnabled = 1;
   LogPrintf("INFO::first %d", 1);
   // Read back while the log still holds the file open.
-  EXPECT_EQ(ReadFile("kk2.txt"), "INFO::first 1\n");
+  EXPECT_EQ(ReadFileText("kk2.txt"), "INFO::first 1\n");
   LogPrintf("WARNING_L1::second %08X", 0xABCDu);
-  EXPECT_EQ(ReadFile("kk2.txt"), "INFO::first 1\nWARNING_L1::second 0000ABCD\n");
+  EXPECT_EQ(ReadFileText("kk2.txt"), "INFO::first 1\nWARNING_L1::second 0000ABCD\n");
   // Only the first line of a run empties the file.
   LogPrintf("third");
-  EXPECT_EQ(ReadFile("kk2.txt"),
+  EXPECT_EQ(ReadFileText("kk2.txt"),
             "INFO::first 1\nWARNING_L1::second 0000ABCD\nthird\n");
 }
 
@@ -86,7 +80,7 @@ TEST_F(DebugLog, LongLineIsCut) {
   std::string longText(5000, 'x');
   LogPrintf("INFO::%s", longText.c_str());
   LogPrintf("next");
-  std::string text = ReadFile("kk2.txt");
+  std::string text = ReadFileText("kk2.txt");
   std::string expected = "INFO::" + std::string(kLogLineLength - 6, 'x') + "\nnext\n";
   EXPECT_EQ(text, expected);
 }
@@ -99,13 +93,13 @@ TEST_F(DebugLog, FailedOpenIsRetriedByTheNextLine) {
   EXPECT_FALSE(Exists(path));
   ASSERT_EQ(mkdir((dir_ + "/later").c_str(), 0700), 0);
   LogPrintf("kept");
-  EXPECT_EQ(ReadFile(path), "kept\n");
+  EXPECT_EQ(ReadFileText(path), "kept\n");
 }
 
 TEST_F(DebugLog, AssertLogWritesTheAssertionText) {
   g_logEnabled = 1;
   AssertLog("pvr.cpp", 123, "count < 8");
-  EXPECT_EQ(ReadFile("kk2.txt"),
+  EXPECT_EQ(ReadFileText("kk2.txt"),
             "ASSERTION\r\nFile pvr.cpp\r\nLine 123\r\nExpresion count < 8\n");
 }
 

@@ -9,16 +9,10 @@
 
 #include "platform/message_box.h"
 #include "platform/debug_log.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -44,7 +38,7 @@ TEST(GuestMessageBox, EachTextShownOnceThenLoggedOnce) {
 
   LogRestart();
   g_logEnabled = oldSwitch;
-  const std::string log = ReadText(dir.path() + "/log.txt");
+  const std::string log = ReadFileText(dir.path() + "/log.txt");
 
   EXPECT_EQ(err, "guest box A: text one\nguest box A: text two\nguest box B: text one\n");
   EXPECT_EQ(Count(log, "\n"), 2u) << log;

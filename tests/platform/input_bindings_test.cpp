@@ -9,16 +9,10 @@
 #include <sstream>
 
 #include "platform/input_bindings.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-std::string ReadText(const char* path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void WriteText(const char* path, const std::string& text) {
   std::ofstream f(path, std::ios::binary);
@@ -68,7 +62,7 @@ TEST_F(InputBindingsTest, RoundTripOfEveryKindOfControl) {
     b.push_back(x);
   }
   ASSERT_EQ(SaveInputBindings(kInputBindingsFileName, b), 0);
-  const std::string text = ReadText(kInputBindingsFileName);
+  const std::string text = ReadFileText(kInputBindingsFileName);
   EXPECT_NE(text.find("\n10 controller1 leftx\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n34 keyboard Keypad 2\n"), std::string::npos) << text;
   EXPECT_EQ(LoadInputBindings(kInputBindingsFileName), b);
@@ -114,7 +108,7 @@ TEST_F(InputBindingsTest, AMissingFileOrABadLineGivesTheDefaults) {
 
 TEST_F(InputBindingsTest, AFailedSaveKeepsTheOldFile) {
   ASSERT_EQ(SaveInputBindings(kInputBindingsFileName, DefaultInputBindings()), 0);
-  const std::string before = ReadText(kInputBindingsFileName);
+  const std::string before = ReadFileText(kInputBindingsFileName);
   ASSERT_EQ(chmod(".", 0500), 0);
   const bool root = access(".", W_OK) == 0;
   TInputBinding x;
@@ -123,7 +117,7 @@ TEST_F(InputBindingsTest, AFailedSaveKeepsTheOldFile) {
   chmod(".", 0700);
   if (!root) {
     EXPECT_NE(error, 0);
-    EXPECT_EQ(ReadText(kInputBindingsFileName), before);
+    EXPECT_EQ(ReadFileText(kInputBindingsFileName), before);
   }
   // A directory in the file's place: the save fails, nothing is removed.
   remove(kInputBindingsFileName);

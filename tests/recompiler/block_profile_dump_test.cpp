@@ -12,17 +12,11 @@
 #include "debugger/sh4_disasm.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4.h"
+#include "support/file_text.h"
 #include "support/scratch_dir.h"
 #include "x86dis/x86_disasm.h"
 
 namespace {
-
-std::string ReadFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(BlockProfileDump, WritesOneBlockOnlyWhenSwitchedOn) {
   CScratchDir dir;
@@ -64,11 +58,11 @@ TEST(BlockProfileDump, WritesOneBlockOnlyWhenSwitchedOn) {
   ASSERT_NE(listing, nullptr);
   DumpX86Listing(r.codeBuffer + node->codeOffset, node->codeLength, listing);
   fclose(listing);
-  const std::string x86 = ReadFile("listing.txt");
+  const std::string x86 = ReadFileText("listing.txt");
   ASSERT_FALSE(x86.empty());
   EXPECT_EQ(x86.compare(0, 10, "00000000: "), 0);
   expected += x86 + "\nend block\n";
-  EXPECT_EQ(ReadFile("raw.bin"), expected);
+  EXPECT_EQ(ReadFileText("raw.bin"), expected);
 }
 
 // The single-block dump of `node` with `totalTime`, alone in a file.
@@ -78,7 +72,7 @@ std::string OneBlock(const TBlockNode* node, uint32_t totalTime) {
   g_recompiler.DumpBlockProfile(node, totalTime);
   g_dumpProfiles = 0;
   EndBlockProfileDump();
-  std::string text = ReadFile("raw.bin");
+  std::string text = ReadFileText("raw.bin");
   remove("raw.bin");
   return text;
 }
@@ -118,7 +112,7 @@ TEST(BlockProfileDump, AllBlocksInListOrderThenByTime) {
   r.DumpAllBlockProfiles();
   g_dumpProfiles = 0;
   EndBlockProfileDump();
-  std::string raw2 = ReadFile("raw2.bin"), raw = ReadFile("raw.bin");
+  std::string raw2 = ReadFileText("raw2.bin"), raw = ReadFileText("raw.bin");
   remove("raw2.bin");
   std::string all, untimed = "uTotalTime:0, g_uTimeRefresh:0\n";
   for (const TBlockNode* node : nodes) {
@@ -136,8 +130,8 @@ TEST(BlockProfileDump, AllBlocksInListOrderThenByTime) {
   r.DumpAllBlockProfiles();
   g_dumpProfiles = 0;
   EndBlockProfileDump();
-  raw2 = ReadFile("raw2.bin");
-  raw = ReadFile("raw.bin");
+  raw2 = ReadFileText("raw2.bin");
+  raw = ReadFileText("raw.bin");
   all.clear();
   for (const TBlockNode* node : nodes) all += OneBlock(node, 0);
   EXPECT_EQ(raw2, all);

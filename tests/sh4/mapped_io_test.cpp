@@ -15,6 +15,7 @@
 #include "sh4/sh4_dmac.h"
 #include "sh4/sh4_intc.h"
 #include "sh4/sh4_tmu.h"
+#include "support/file_text.h"
 #include "support/guest_runner.h"
 #include "support/scratch_dir.h"
 
@@ -242,13 +243,6 @@ TEST_F(MappedIoTest, PortAAnswers) {
   }
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // With the log on, each handler writes its line: the value, the guest
 // address as given and the pc.
 TEST_F(MappedIoTest, LogLines) {
@@ -269,7 +263,7 @@ TEST_F(MappedIoTest, LogLines) {
   g_logEnabled = 0;
   LogRestart();
   g_logEnabled = oldSwitch;
-  EXPECT_EQ(ReadText(path),
+  EXPECT_EQ(ReadFileText(path),
             "WARNING_L1::MappedIo::WriteByte 03 at FFD80004 at 8C0ABCDE\n"
             "WARNING_L1::MappedIo::ReadByte(3) at FFD80004 at 8C0ABCDE\n"
             "WARNING_L1::MappedIo::WriteWord 1234 at 1FD00004 at 8C0ABCDE\n"
