@@ -58,7 +58,7 @@ void CArm7DebugWindow::Paint() {
     const uint32_t address = top_ + 4u * static_cast<uint32_t>(i);
     if (address >= kWaveRamSize)
       snprintf(line, sizeof line, "Unknown");
-    else if (g_arm7Flags.armState)
+    else if (cpu_->flags.armState)
       DisassembleArm(address, line, sizeof line, kArmDisasmAddress);
     else
       DisassembleThumb(address, line, sizeof line, kArmDisasmAddress);

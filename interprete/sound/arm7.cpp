@@ -13,9 +13,6 @@
 using namespace Arm7Exec;
 
 CArm7* g_arm7 = nullptr;
-uint32_t g_arm7Regs[E_ARM7_SLOT_COUNT];
-uint32_t g_arm7Mode = E_ARM7_SYSTEM;
-TArm7Flags g_arm7Flags;
 uint8_t g_bitCount[256];
 
 // Code in sound RAM (bits 24-27 = 0) waits nothing.
@@ -48,16 +45,16 @@ void CArm7::Reset() {
 
 void CArm7::ResetState() {
   running = 0;
-  memset(g_arm7Regs, 0, sizeof g_arm7Regs);
-  g_arm7Mode = E_ARM7_SYSTEM;
+  memset(regs, 0, sizeof regs);
+  mode = E_ARM7_SYSTEM;
   R(13) = 0x03007F00;
   R(15) = 0;
   R(E_ARM7_IRQ_BANK) = 0x03007FA0;
   R(E_ARM7_SVC_BANK) = 0x03007FE0;
-  g_arm7Flags = TArm7Flags{};
-  g_arm7Flags.irqEnabled = 1;
-  g_arm7Flags.fiqEnabled = 0;
-  g_arm7Flags.armState = 1;
+  flags = TArm7Flags{};
+  flags.irqEnabled = 1;
+  flags.fiqEnabled = 0;
+  flags.armState = 1;
   PackCPSR();
   nextPC = R(15);
   R(15) = nextPC + 4;
@@ -68,13 +65,13 @@ void CArm7::ResetState() {
 int CArm7::Execute() {
   executing_ = 1;
   const uint32_t pc = nextPC;
-  if (g_arm7Flags.armState) {
+  if (flags.armState) {
     const uint32_t op = Arm7FetchWord(pc);
     cycles = g_armFetchWait[(pc >> 24) & 15];
     nextPC = R(15);
     R(15) += 4;
     const uint32_t cond = op >> 28;
-    if (cond == 0xE || ConditionPasses(cond))
+    if (cond == 0xE || ConditionPasses(flags, cond))
       g_armHandlers[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](this, op);
   } else {
     const uint32_t op = Arm7FetchHalf(pc);
@@ -109,7 +106,7 @@ bool CArm7::RunUntil(uint32_t budget, uint32_t stopAt) {
       if (nextPC == stopAt) return true;
     } while (total < budget && ++count < kMaxInstructionsPerRun);
   }
-  if (g_arm7Flags.fiqEnabled && fiqPending) {
+  if (flags.fiqEnabled && fiqPending) {
     fiqPending = 0;
     EnterFIQ();
   }
@@ -117,15 +114,15 @@ bool CArm7::RunUntil(uint32_t budget, uint32_t stopAt) {
 }
 
 void CArm7::PackCPSR() {
-  const TArm7Flags& f = g_arm7Flags;
+  const TArm7Flags& f = flags;
   R(E_ARM7_CPSR) = (uint32_t(f.N) << 31) | (uint32_t(f.Z) << 30) | (uint32_t(f.C) << 29) |
                    (uint32_t(f.V) << 28) | (f.irqEnabled ? 0 : 0x80) |
-                   (f.fiqEnabled ? 0 : 0x40) | (f.armState ? 0 : 0x20) | (g_arm7Mode & 0x1F);
+                   (f.fiqEnabled ? 0 : 0x40) | (f.armState ? 0 : 0x20) | (mode & 0x1F);
 }
 
 void CArm7::UnpackCPSR() {
   const uint32_t v = R(E_ARM7_CPSR);
-  TArm7Flags& f = g_arm7Flags;
+  TArm7Flags& f = flags;
   f.N = (v >> 31) & 1;
   f.Z = (v >> 30) & 1;
   f.C = (v >> 29) & 1;
@@ -150,11 +147,11 @@ int BankOf(uint32_t mode) {
   }
 }
 
-void ExchangeFiqRegisters() {
+void ExchangeFiqRegisters(CArm7* cpu) {
   for (int k = 0; k < 5; ++k) {
-    const uint32_t t = R(8 + k);
-    R(8 + k) = R(E_ARM7_INACTIVE_R8 + k);
-    R(E_ARM7_INACTIVE_R8 + k) = t;
+    const uint32_t t = cpu->R(8 + k);
+    cpu->R(8 + k) = cpu->R(E_ARM7_INACTIVE_R8 + k);
+    cpu->R(E_ARM7_INACTIVE_R8 + k) = t;
   }
 }
 
@@ -163,13 +160,13 @@ void ExchangeFiqRegisters() {
 void CArm7::SwitchMode(uint32_t newMode, bool saveCpsr) {
   PackCPSR();
   const uint32_t oldCpsr = R(E_ARM7_CPSR);
-  const uint32_t oldMode = g_arm7Mode;
+  const uint32_t oldMode = mode;
   if (IsUserOrSystem(oldMode)) {
     R(E_ARM7_USER_BANK) = R(13);
     R(E_ARM7_USER_BANK + 1) = R(14);
     R(E_ARM7_SPSR) = oldCpsr;
   } else if (const int bank = BankOf(oldMode); bank >= 0) {
-    if (oldMode == E_ARM7_FIQ) ExchangeFiqRegisters();
+    if (oldMode == E_ARM7_FIQ) ExchangeFiqRegisters(this);
     R(bank) = R(13);
     R(bank + 1) = R(14);
     R(bank + 2) = R(E_ARM7_SPSR);
@@ -178,12 +175,12 @@ void CArm7::SwitchMode(uint32_t newMode, bool saveCpsr) {
     R(13) = R(E_ARM7_USER_BANK);
     R(14) = R(E_ARM7_USER_BANK + 1);
   } else if (const int bank = BankOf(newMode); bank >= 0) {
-    if (newMode == E_ARM7_FIQ) ExchangeFiqRegisters();
+    if (newMode == E_ARM7_FIQ) ExchangeFiqRegisters(this);
     R(13) = R(bank);
     R(14) = R(bank + 1);
     R(E_ARM7_SPSR) = saveCpsr ? oldCpsr : R(bank + 2);
   }
-  g_arm7Mode = newMode;
+  mode = newMode;
   PackCPSR();
 }
 
@@ -193,30 +190,30 @@ namespace {
 // r14 as given, then the vector.
 void EnterException(CArm7* cpu, uint32_t mode, uint32_t vector, uint32_t r14,
                     bool maskFiq) {
-  CArm7::SwitchMode(mode, true);
-  g_arm7Flags.armState = 1;
-  g_arm7Flags.irqEnabled = 0;
-  if (maskFiq) g_arm7Flags.fiqEnabled = 0;
-  R(14) = r14;
-  R(15) = vector;
+  cpu->SwitchMode(mode, true);
+  cpu->flags.armState = 1;
+  cpu->flags.irqEnabled = 0;
+  if (maskFiq) cpu->flags.fiqEnabled = 0;
+  cpu->R(14) = r14;
+  cpu->R(15) = vector;
   cpu->nextPC = vector;
-  R(15) = vector + 4;
-  CArm7::PackCPSR();
+  cpu->R(15) = vector + 4;
+  cpu->PackCPSR();
 }
 
 }  // namespace
 
 void CArm7::EnterUndefined() {
   const uint32_t slot = R(15);
-  EnterException(this, E_ARM7_UNDEFINED, 0x04, slot - (g_arm7Flags.armState ? 4 : 2), false);
+  EnterException(this, E_ARM7_UNDEFINED, 0x04, slot - (flags.armState ? 4 : 2), false);
 }
 
 void CArm7::EnterSWI(uint32_t) {
   const uint32_t slot = R(15);
-  EnterException(this, E_ARM7_SUPERVISOR, 0x08, slot - (g_arm7Flags.armState ? 4 : 2), false);
+  EnterException(this, E_ARM7_SUPERVISOR, 0x08, slot - (flags.armState ? 4 : 2), false);
 }
 
 void CArm7::EnterFIQ() {
   const uint32_t slot = R(15);
-  EnterException(this, E_ARM7_FIQ, 0x1C, slot + (g_arm7Flags.armState ? 0 : 2), true);
+  EnterException(this, E_ARM7_FIQ, 0x1C, slot + (flags.armState ? 0 : 2), true);
 }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-// Slots of g_arm7Regs.  The first sixteen words always hold the current
+// Slots of CArm7::regs.  The first sixteen words always hold the current
 // mode's r0-r15; the banks hold the registers of the modes not current.
 enum TArm7Slot {
   E_ARM7_CPSR = 16,
@@ -43,10 +43,6 @@ struct TArm7Flags {
   uint8_t armState;  // 1 ARM, 0 Thumb
 };
 
-extern uint32_t g_arm7Regs[E_ARM7_SLOT_COUNT];
-extern uint32_t g_arm7Mode;
-extern TArm7Flags g_arm7Flags;
-
 // Fetch wait by bits 24-27 of the fetch address.
 extern const uint8_t g_armFetchWait[16];
 extern const uint8_t g_thumbFetchWait[16];
@@ -63,6 +59,11 @@ constexpr uint32_t kArm7NoStop = 0xFFFFFFFF;
 
 class CArm7 {
  public:
+  // The register file, first in the object so that the handlers reach
+  // r0-r15 at short offsets from the object pointer.
+  uint32_t regs[E_ARM7_SLOT_COUNT] = {};
+  TArm7Flags flags = {};
+  uint32_t mode = E_ARM7_SYSTEM;  // the current mode's number (CPSR bits 0-4)
   uint8_t initialised = 0;
   uint8_t running = 0;      // 1 while the sound chip lets the processor run
   uint32_t nextPC = 0;      // address of the next instruction to fetch
@@ -93,9 +94,10 @@ class CArm7 {
   int Execute();
   void RaiseFIQ() { fiqPending = 1; }
 
-  static void PackCPSR();
-  static void UnpackCPSR();
-  static void SwitchMode(uint32_t newMode, bool saveCpsr);
+  uint32_t& R(uint32_t n) { return regs[n]; }
+  void PackCPSR();
+  void UnpackCPSR();
+  void SwitchMode(uint32_t newMode, bool saveCpsr);
   void EnterUndefined();
   void EnterSWI(uint32_t comment);
   void EnterFIQ();

@@ -28,18 +28,18 @@ void Undefined(CArm7* cpu, uint32_t) { cpu->EnterUndefined(); }
 enum TOperand { E_IMMEDIATE = 0, E_SHIFT_IMM = 1, E_SHIFT_REG = 5 };  // + shift kind
 
 template <int KIND>
-inline TShifted Operand2(uint32_t op) {
+inline TShifted Operand2(CArm7* cpu, uint32_t op) {
   if constexpr (KIND == E_IMMEDIATE) {
     const uint32_t rot = ((op >> 8) & 15) * 2;
     const uint32_t imm = op & 0xFF;
-    if (rot == 0) return {imm, g_arm7Flags.C};
+    if (rot == 0) return {imm, cpu->flags.C};
     const uint32_t v = (imm >> rot) | (imm << (32 - rot));
     return {v, v >> 31};
   } else if constexpr (KIND < E_SHIFT_REG) {
-    return ShiftByImmediate(KIND - E_SHIFT_IMM, R(Rm(op)), (op >> 7) & 31);
+    return ShiftByImmediate(cpu, KIND - E_SHIFT_IMM, cpu->R(Rm(op)), (op >> 7) & 31);
   } else {
     // r15 reads as the instruction's address + 8 here too.
-    return ShiftByRegister(KIND - E_SHIFT_REG, R(Rm(op)), R(Rs(op)));
+    return ShiftByRegister(cpu, KIND - E_SHIFT_REG, cpu->R(Rm(op)), cpu->R(Rs(op)));
   }
 }
 
@@ -54,8 +54,8 @@ void DataProcessing(CArm7* cpu, uint32_t op) {
   constexpr bool kLogical = OP == E_AND || OP == E_EOR || OP == E_TST || OP == E_TEQ ||
                             OP == E_ORR || OP == E_MOV || OP == E_BIC || OP == E_MVN;
   if constexpr (KIND >= E_SHIFT_REG) cpu->cycles += 1;
-  const TShifted b = Operand2<KIND>(op);
-  const uint32_t a = R(Rn(op));
+  const TShifted b = Operand2<KIND>(cpu, op);
+  const uint32_t a = cpu->R(Rn(op));
   uint32_t result;
   TSum sum{};
   if constexpr (OP == E_AND || OP == E_TST) result = a & b.value;
@@ -68,25 +68,25 @@ void DataProcessing(CArm7* cpu, uint32_t op) {
     if constexpr (OP == E_SUB || OP == E_CMP) sum = AddWithCarry(a, ~b.value, 1);
     else if constexpr (OP == E_RSB) sum = AddWithCarry(b.value, ~a, 1);
     else if constexpr (OP == E_ADD || OP == E_CMN) sum = AddWithCarry(a, b.value, 0);
-    else if constexpr (OP == E_ADC) sum = AddWithCarry(a, b.value, g_arm7Flags.C);
-    else if constexpr (OP == E_SBC) sum = AddWithCarry(a, ~b.value, g_arm7Flags.C);
-    else sum = AddWithCarry(b.value, ~a, g_arm7Flags.C);  // RSC
+    else if constexpr (OP == E_ADC) sum = AddWithCarry(a, b.value, cpu->flags.C);
+    else if constexpr (OP == E_SBC) sum = AddWithCarry(a, ~b.value, cpu->flags.C);
+    else sum = AddWithCarry(b.value, ~a, cpu->flags.C);  // RSC
     result = sum.value;
   }
   const uint32_t d = Rd(op);
   if constexpr (kTest) {
     if constexpr (kLogical) {
-      SetNZ(result);
-      g_arm7Flags.C = uint8_t(b.carry);
+      SetNZ(cpu, result);
+      cpu->flags.C = uint8_t(b.carry);
     } else {
-      SetNZCV(sum);
+      SetNZCV(cpu, sum);
     }
     if (d == 15) {
       // The old 26-bit forms: the CPSR back from the SPSR, then on at the
       // r15 slot, past the instruction that follows.
       cpu->cycles += 1;
-      const uint32_t slot = R(15);
-      ReturnFromException();
+      const uint32_t slot = cpu->R(15);
+      ReturnFromException(cpu);
       StateBranch(cpu, slot);
     }
     return;
@@ -94,20 +94,20 @@ void DataProcessing(CArm7* cpu, uint32_t op) {
     if (d == 15) {
       if constexpr (S) {
         cpu->cycles += 1;
-        ReturnFromException();
+        ReturnFromException(cpu);
         StateBranch(cpu, result);
       } else {
         ArmBranch(cpu, result);
       }
       return;
     }
-    R(d) = result;
+    cpu->R(d) = result;
     if constexpr (S) {
       if constexpr (kLogical) {
-        SetNZ(result);
-        g_arm7Flags.C = uint8_t(b.carry);
+        SetNZ(cpu, result);
+        cpu->flags.C = uint8_t(b.carry);
       } else {
-        SetNZCV(sum);
+        SetNZCV(cpu, sum);
       }
     }
   }
@@ -116,9 +116,9 @@ void DataProcessing(CArm7* cpu, uint32_t op) {
 // --- status registers ---------------------------------------------------------
 
 template <int SPSR>
-void Mrs(CArm7*, uint32_t op) {
-  CArm7::PackCPSR();
-  R(Rd(op)) = R(SPSR ? E_ARM7_SPSR : E_ARM7_CPSR);
+void Mrs(CArm7* cpu, uint32_t op) {
+  cpu->PackCPSR();
+  cpu->R(Rd(op)) = cpu->R(SPSR ? E_ARM7_SPSR : E_ARM7_CPSR);
 }
 
 inline uint32_t FieldMask(uint32_t op) {
@@ -129,27 +129,27 @@ inline uint32_t FieldMask(uint32_t op) {
 }
 
 template <int SPSR, int IMMEDIATE>
-void Msr(CArm7*, uint32_t op) {
+void Msr(CArm7* cpu, uint32_t op) {
   uint32_t value;
   if constexpr (IMMEDIATE) {
     const uint32_t rot = ((op >> 8) & 15) * 2, imm = op & 0xFF;
     value = rot ? (imm >> rot) | (imm << (32 - rot)) : imm;
   } else {
-    value = R(Rm(op));
+    value = cpu->R(Rm(op));
   }
   uint32_t mask = FieldMask(op);
   if constexpr (SPSR) {
-    if (g_arm7Mode <= E_ARM7_USER || g_arm7Mode == E_ARM7_SYSTEM) return;
-    R(E_ARM7_SPSR) = (R(E_ARM7_SPSR) & ~mask) | (value & mask);
+    if (cpu->mode <= E_ARM7_USER || cpu->mode == E_ARM7_SYSTEM) return;
+    cpu->R(E_ARM7_SPSR) = (cpu->R(E_ARM7_SPSR) & ~mask) | (value & mask);
   } else {
     // User mode (and the invalid values below it) writes the flags only.
-    if (g_arm7Mode <= E_ARM7_USER) mask &= 0xFF000000;
-    CArm7::PackCPSR();
-    const uint32_t v = ((R(E_ARM7_CPSR) & ~mask) | (value & mask)) | 0x10;
-    CArm7::SwitchMode(v & 0x1F, false);
-    R(E_ARM7_CPSR) = v;
-    CArm7::UnpackCPSR();
-    CArm7::PackCPSR();
+    if (cpu->mode <= E_ARM7_USER) mask &= 0xFF000000;
+    cpu->PackCPSR();
+    const uint32_t v = ((cpu->R(E_ARM7_CPSR) & ~mask) | (value & mask)) | 0x10;
+    cpu->SwitchMode(v & 0x1F, false);
+    cpu->R(E_ARM7_CPSR) = v;
+    cpu->UnpackCPSR();
+    cpu->PackCPSR();
   }
 }
 
@@ -157,47 +157,47 @@ void Msr(CArm7*, uint32_t op) {
 
 template <int ACCUMULATE, int S>
 void Multiply(CArm7* cpu, uint32_t op) {
-  const uint32_t rs = R(Rs(op));
+  const uint32_t rs = cpu->R(Rs(op));
   cpu->cycles += MultiplyBytes(rs, true) + (ACCUMULATE ? 2 : 1);
-  uint32_t r = R(Rm(op)) * rs;
-  if constexpr (ACCUMULATE) r += R(Rd(op));  // Rn sits in bits 12-15
-  R(Rn(op)) = r;                             // Rd sits in bits 16-19
-  if constexpr (S) SetNZ(r);
+  uint32_t r = cpu->R(Rm(op)) * rs;
+  if constexpr (ACCUMULATE) r += cpu->R(Rd(op));  // Rn sits in bits 12-15
+  cpu->R(Rn(op)) = r;                             // Rd sits in bits 16-19
+  if constexpr (S) SetNZ(cpu, r);
 }
 
 template <int SIGNED, int ACCUMULATE, int S>
 void MultiplyLong(CArm7* cpu, uint32_t op) {
-  const uint32_t rs = R(Rs(op));
+  const uint32_t rs = cpu->R(Rs(op));
   cpu->cycles += MultiplyBytes(rs, SIGNED) + (ACCUMULATE ? 2 : 1);
   uint64_t r;
   if constexpr (SIGNED)
-    r = uint64_t(int64_t(int32_t(R(Rm(op)))) * int64_t(int32_t(rs)));
+    r = uint64_t(int64_t(int32_t(cpu->R(Rm(op)))) * int64_t(int32_t(rs)));
   else
-    r = uint64_t(R(Rm(op))) * rs;
+    r = uint64_t(cpu->R(Rm(op))) * rs;
   const uint32_t lo = Rd(op), hi = Rn(op);
-  if constexpr (ACCUMULATE) r += (uint64_t(R(hi)) << 32) | R(lo);
-  R(lo) = uint32_t(r);
-  R(hi) = uint32_t(r >> 32);
+  if constexpr (ACCUMULATE) r += (uint64_t(cpu->R(hi)) << 32) | cpu->R(lo);
+  cpu->R(lo) = uint32_t(r);
+  cpu->R(hi) = uint32_t(r >> 32);
   if constexpr (S) {
-    g_arm7Flags.N = uint8_t(r >> 63);
-    g_arm7Flags.Z = r == 0;
+    cpu->flags.N = uint8_t(r >> 63);
+    cpu->flags.Z = r == 0;
   }
 }
 
 template <int BYTE>
-void Swap(CArm7*, uint32_t op) {
-  const uint32_t address = R(Rn(op));
+void Swap(CArm7* cpu, uint32_t op) {
+  const uint32_t address = cpu->R(Rn(op));
   const uint32_t value = BYTE ? Arm7ReadByte(address) : Arm7ReadWord(address);
   if (BYTE)
-    Arm7WriteByte(address, R(Rm(op)));
+    Arm7WriteByte(address, cpu->R(Rm(op)));
   else
-    Arm7WriteWord(address, R(Rm(op)));
-  R(Rd(op)) = value;
+    Arm7WriteWord(address, cpu->R(Rm(op)));
+  cpu->R(Rd(op)) = value;
 }
 
 void BranchExchange(CArm7* cpu, uint32_t op) {
   cpu->cycles += 3;
-  const uint32_t target = R(Rm(op));
+  const uint32_t target = cpu->R(Rm(op));
   if (target & 1)
     ThumbBranch(cpu, target);
   else
@@ -211,23 +211,23 @@ enum THalfKind { E_H_STRH, E_H_LDRH, E_H_LDRSB, E_H_LDRSH };
 template <int P, int U, int IMM, int W, int KIND>
 void HalfwordTransfer(CArm7* cpu, uint32_t op) {
   const uint32_t n = Rn(op), d = Rd(op);
-  const uint32_t offset = IMM ? (((op >> 4) & 0xF0) | (op & 0xF)) : R(Rm(op));
-  const uint32_t base = R(n);
+  const uint32_t offset = IMM ? (((op >> 4) & 0xF0) | (op & 0xF)) : cpu->R(Rm(op));
+  const uint32_t base = cpu->R(n);
   const uint32_t moved = U ? base + offset : base - offset;
   const uint32_t address = P ? moved : base;
   constexpr bool kWriteBack = !P || W;
   if constexpr (KIND == E_H_STRH) {
     cpu->cycles += 5;
-    Arm7WriteHalf(address, R(d));
-    if (kWriteBack) R(n) = moved;
+    Arm7WriteHalf(address, cpu->R(d));
+    if (kWriteBack) cpu->R(n) = moved;
   } else {
     cpu->cycles += 4;
     uint32_t v;
     if constexpr (KIND == E_H_LDRH) v = Arm7ReadHalf(address);
     else if constexpr (KIND == E_H_LDRSB) v = uint32_t(int32_t(int8_t(Arm7ReadByte(address))));
     else v = uint32_t(int32_t(int16_t(Arm7ReadHalf(address))));
-    R(d) = v;  // r15 as Rd: the slot alone
-    if (kWriteBack && n != d) R(n) = moved;
+    cpu->R(d) = v;  // r15 as Rd: the slot alone
+    if (kWriteBack && n != d) cpu->R(n) = moved;
   }
 }
 
@@ -238,10 +238,10 @@ void SingleTransfer(CArm7* cpu, uint32_t op) {
   const uint32_t n = Rn(op), d = Rd(op);
   uint32_t offset;
   if constexpr (REG)
-    offset = ShiftByImmediate(SHIFT, R(Rm(op)), (op >> 7) & 31).value;
+    offset = ShiftByImmediate(cpu, SHIFT, cpu->R(Rm(op)), (op >> 7) & 31).value;
   else
     offset = op & 0xFFF;
-  const uint32_t base = R(n);
+  const uint32_t base = cpu->R(n);
   const uint32_t moved = U ? base + offset : base - offset;
   const uint32_t address = P ? moved : base;
   constexpr bool kWriteBack = !P || W;
@@ -254,20 +254,20 @@ void SingleTransfer(CArm7* cpu, uint32_t op) {
       cpu->cycles += 2;
       ArmBranch(cpu, v);
     } else {
-      R(d) = v;
+      cpu->R(d) = v;
     }
-    if (kWriteBack && n != d) R(n) = moved;
+    if (kWriteBack && n != d) cpu->R(n) = moved;
   } else {
     cpu->cycles += 3;
     // Pre-indexed with write-back: the base first, then Rd is read, so Rn
     // stored through itself gives the new address.
-    if constexpr (P && W) R(n) = moved;
-    const uint32_t v = R(d);
+    if constexpr (P && W) cpu->R(n) = moved;
+    const uint32_t v = cpu->R(d);
     if (B)
       Arm7WriteByte(address, v);
     else
       Arm7WriteWord(address, v);
-    if constexpr (!P) R(n) = moved;
+    if constexpr (!P) cpu->R(n) = moved;
   }
 }
 
@@ -279,7 +279,7 @@ void BlockTransfer(CArm7* cpu, uint32_t op) {
   const uint32_t count = g_bitCount[list & 0xFF] + g_bitCount[list >> 8];
   cpu->cycles += 2 + 2 * count;
   if (count == 0) return;
-  const uint32_t base = R(n);
+  const uint32_t base = cpu->R(n);
   uint32_t start;
   if constexpr (U) start = P ? base + 4 : base;
   else start = P ? base - 4 * count : base - 4 * count + 4;
@@ -289,11 +289,11 @@ void BlockTransfer(CArm7* cpu, uint32_t op) {
     bool first = true;
     for (uint32_t r = 0; r < 16; ++r) {
       if (!(list & (1u << r))) continue;
-      uint32_t v = S ? UserRegister(r) : R(r);
-      if (r == 15) v = R(15) + 4;  // STM stores the address + 12
+      uint32_t v = S ? UserRegister(cpu, r) : cpu->R(r);
+      if (r == 15) v = cpu->R(15) + 4;  // STM stores the address + 12
       Arm7WriteWord(address, v);
       address += 4;
-      if (first && W) R(n) = newBase;
+      if (first && W) cpu->R(n) = newBase;
       first = false;
     }
   } else {
@@ -305,21 +305,21 @@ void BlockTransfer(CArm7* cpu, uint32_t op) {
       const uint32_t v = Arm7ReadWord(address);
       address += 4;
       if (userView)
-        UserRegister(r) = v;
+        UserRegister(cpu, r) = v;
       else
-        R(r) = v;
+        cpu->R(r) = v;
     }
     if (loadsPc) pc = Arm7ReadWord(address);
-    if (W && !(list & (1u << n))) R(n) = newBase;
+    if (W && !(list & (1u << n))) cpu->R(n) = newBase;
     if (loadsPc) {
       cpu->cycles += 1;
       if constexpr (S) {
-        ReturnFromException();
+        ReturnFromException(cpu);
         StateBranch(cpu, pc);
       } else {
         // Taken as it is: no bits cleared, no change of state.
         cpu->nextPC = pc;
-        R(15) = pc + 4;
+        cpu->R(15) = pc + 4;
       }
     }
   }
@@ -331,8 +331,8 @@ template <int LINK>
 void Branch(CArm7* cpu, uint32_t op) {
   cpu->cycles += 3;
   const uint32_t offset = uint32_t(int32_t(op << 8) >> 6);
-  const uint32_t target = R(15) + offset;
-  if constexpr (LINK) R(14) = cpu->nextPC;
+  const uint32_t target = cpu->R(15) + offset;
+  if constexpr (LINK) cpu->R(14) = cpu->nextPC;
   ArmBranch(cpu, target);
 }
 

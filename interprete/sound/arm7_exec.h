@@ -11,10 +11,7 @@
 
 namespace Arm7Exec {
 
-inline uint32_t& R(uint32_t n) { return g_arm7Regs[n]; }
-
-inline bool ConditionPasses(uint32_t cond) {
-  const TArm7Flags& f = g_arm7Flags;
+inline bool ConditionPasses(const TArm7Flags& f, uint32_t cond) {
   switch (cond) {
     case 0x0: return f.Z;
     case 0x1: return !f.Z;
@@ -44,8 +41,8 @@ struct TShifted {
 
 // Shift by an immediate amount (0-31): LSR #0 and ASR #0 mean 32, ROR #0
 // is RRX.
-inline TShifted ShiftByImmediate(uint32_t kind, uint32_t v, uint32_t amount) {
-  const uint32_t c = g_arm7Flags.C;
+inline TShifted ShiftByImmediate(const CArm7* cpu, uint32_t kind, uint32_t v, uint32_t amount) {
+  const uint32_t c = cpu->flags.C;
   switch (kind) {
     case E_LSL:
       if (amount == 0) return {v, c};
@@ -64,9 +61,9 @@ inline TShifted ShiftByImmediate(uint32_t kind, uint32_t v, uint32_t amount) {
 
 // Shift by a register: only its bits 0-7 count; amount 0 passes the value
 // and C for every kind.
-inline TShifted ShiftByRegister(uint32_t kind, uint32_t v, uint32_t rs) {
+inline TShifted ShiftByRegister(const CArm7* cpu, uint32_t kind, uint32_t v, uint32_t rs) {
   const uint32_t amount = rs & 0xFF;
-  if (amount == 0) return {v, g_arm7Flags.C};
+  if (amount == 0) return {v, cpu->flags.C};
   switch (kind) {
     case E_LSL:
       if (amount < 32) return {v << amount, (v >> (32 - amount)) & 1};
@@ -98,14 +95,14 @@ inline TSum AddWithCarry(uint32_t a, uint32_t b, uint32_t carryIn) {
   return {r, uint8_t(wide >> 32), uint8_t(((a ^ r) & (b ^ r)) >> 31)};
 }
 
-inline void SetNZ(uint32_t r) {
-  g_arm7Flags.N = uint8_t(r >> 31);
-  g_arm7Flags.Z = r == 0;
+inline void SetNZ(CArm7* cpu, uint32_t r) {
+  cpu->flags.N = uint8_t(r >> 31);
+  cpu->flags.Z = r == 0;
 }
-inline void SetNZCV(const TSum& s) {
-  SetNZ(s.value);
-  g_arm7Flags.C = s.carry;
-  g_arm7Flags.V = s.overflow;
+inline void SetNZCV(CArm7* cpu, const TSum& s) {
+  SetNZ(cpu, s.value);
+  cpu->flags.C = s.carry;
+  cpu->flags.V = s.overflow;
 }
 
 // The multiplier's early termination: significant bytes of the operand.
@@ -123,19 +120,19 @@ inline uint32_t MultiplyBytes(uint32_t rs, bool signedCount) {
 // one instruction on, in the state the branch leaves.
 inline void BranchTo(CArm7* cpu, uint32_t target) {
   cpu->nextPC = target;
-  R(15) = target + (g_arm7Flags.armState ? 4 : 2);
+  cpu->R(15) = target + (cpu->flags.armState ? 4 : 2);
 }
 inline void ArmBranch(CArm7* cpu, uint32_t target) {
-  g_arm7Flags.armState = 1;
+  cpu->flags.armState = 1;
   BranchTo(cpu, target & ~3u);
 }
 inline void ThumbBranch(CArm7* cpu, uint32_t target) {
-  g_arm7Flags.armState = 0;
+  cpu->flags.armState = 0;
   BranchTo(cpu, target & ~1u);
 }
 // A branch in whatever state the processor is in now.
 inline void StateBranch(CArm7* cpu, uint32_t target) {
-  if (g_arm7Flags.armState)
+  if (cpu->flags.armState)
     ArmBranch(cpu, target);
   else
     ThumbBranch(cpu, target);
@@ -147,25 +144,25 @@ inline bool IsUserOrSystem(uint32_t mode) {
 
 // The CPSR back from the SPSR slot (in User and System mode only its mode
 // bits), with the mode switch.
-inline void ReturnFromException() {
-  CArm7::PackCPSR();
-  const uint32_t spsr = R(E_ARM7_SPSR);
-  const uint32_t value = IsUserOrSystem(g_arm7Mode)
-                             ? (R(E_ARM7_CPSR) & ~0x1Fu) | (spsr & 0x1F)
+inline void ReturnFromException(CArm7* cpu) {
+  cpu->PackCPSR();
+  const uint32_t spsr = cpu->R(E_ARM7_SPSR);
+  const uint32_t value = IsUserOrSystem(cpu->mode)
+                             ? (cpu->R(E_ARM7_CPSR) & ~0x1Fu) | (spsr & 0x1F)
                              : spsr;
-  CArm7::SwitchMode(value & 0x1F, false);
-  R(E_ARM7_CPSR) = value;
-  CArm7::UnpackCPSR();
-  CArm7::PackCPSR();
+  cpu->SwitchMode(value & 0x1F, false);
+  cpu->R(E_ARM7_CPSR) = value;
+  cpu->UnpackCPSR();
+  cpu->PackCPSR();
 }
 
 // The register as User mode sees it.
-inline uint32_t& UserRegister(uint32_t n) {
-  if (n >= 8 && n <= 12 && g_arm7Mode == E_ARM7_FIQ)
-    return R(E_ARM7_INACTIVE_R8 + n - 8);
-  if ((n == 13 || n == 14) && !IsUserOrSystem(g_arm7Mode))
-    return R(E_ARM7_USER_BANK + n - 13);
-  return R(n);
+inline uint32_t& UserRegister(CArm7* cpu, uint32_t n) {
+  if (n >= 8 && n <= 12 && cpu->mode == E_ARM7_FIQ)
+    return cpu->R(E_ARM7_INACTIVE_R8 + n - 8);
+  if ((n == 13 || n == 14) && !IsUserOrSystem(cpu->mode))
+    return cpu->R(E_ARM7_USER_BANK + n - 13);
+  return cpu->R(n);
 }
 
 }  // namespace Arm7Exec

@@ -38,56 +38,56 @@ void Undefined(CArm7* cpu, uint32_t) { cpu->EnterUndefined(); }
 
 // Shifts by an immediate (0x00-0x17).
 template <int KIND>
-void ShiftImmediate(CArm7*, uint32_t op) {
-  const TShifted s = ShiftByImmediate(KIND, R(Low(op, 3)), (op >> 6) & 31);
-  R(Low(op, 0)) = s.value;
-  SetNZ(s.value);
-  g_arm7Flags.C = uint8_t(s.carry);
+void ShiftImmediate(CArm7* cpu, uint32_t op) {
+  const TShifted s = ShiftByImmediate(cpu, KIND, cpu->R(Low(op, 3)), (op >> 6) & 31);
+  cpu->R(Low(op, 0)) = s.value;
+  SetNZ(cpu, s.value);
+  cpu->flags.C = uint8_t(s.carry);
 }
 
 // ADD and SUB of a register or a 3-bit immediate (0x18-0x1F).
 template <int IMMEDIATE, int SUB>
-void AddSub3(CArm7*, uint32_t op) {
-  const uint32_t a = R(Low(op, 3));
-  const uint32_t b = IMMEDIATE ? Low(op, 6) : R(Low(op, 6));
+void AddSub3(CArm7* cpu, uint32_t op) {
+  const uint32_t a = cpu->R(Low(op, 3));
+  const uint32_t b = IMMEDIATE ? Low(op, 6) : cpu->R(Low(op, 6));
   const TSum s = SUB ? AddWithCarry(a, ~b, 1) : AddWithCarry(a, b, 0);
-  R(Low(op, 0)) = s.value;
-  SetNZCV(s);
+  cpu->R(Low(op, 0)) = s.value;
+  SetNZCV(cpu, s);
 }
 
 // MOV, CMP, ADD, SUB with an 8-bit immediate (0x20-0x3F).
 template <int OP, int D>
-void Immediate8(CArm7*, uint32_t op) {
+void Immediate8(CArm7* cpu, uint32_t op) {
   const uint32_t imm = op & 0xFF;
   if constexpr (OP == 0) {
-    R(D) = imm;
-    SetNZ(imm);
+    cpu->R(D) = imm;
+    SetNZ(cpu, imm);
   } else {
-    const TSum s = OP == 2 ? AddWithCarry(R(D), imm, 0) : AddWithCarry(R(D), ~imm, 1);
-    SetNZCV(s);
-    if constexpr (OP != 1) R(D) = s.value;
+    const TSum s = OP == 2 ? AddWithCarry(cpu->R(D), imm, 0) : AddWithCarry(cpu->R(D), ~imm, 1);
+    SetNZCV(cpu, s);
+    if constexpr (OP != 1) cpu->R(D) = s.value;
   }
 }
 
 // The ALU operations (0x40-0x43), operation in bits 6-9.
 void Alu(CArm7* cpu, uint32_t op) {
   const uint32_t d = Low(op, 0);
-  const uint32_t a = R(d), b = R(Low(op, 3));
-  TArm7Flags& f = g_arm7Flags;
+  const uint32_t a = cpu->R(d), b = cpu->R(Low(op, 3));
+  TArm7Flags& f = cpu->flags;
   auto logical = [&](uint32_t r, bool write) {
-    if (write) R(d) = r;
-    SetNZ(r);
+    if (write) cpu->R(d) = r;
+    SetNZ(cpu, r);
   };
   auto shift = [&](int kind) {
     cpu->cycles += 1;
-    const TShifted s = ShiftByRegister(kind, a, b);
-    R(d) = s.value;
-    SetNZ(s.value);
+    const TShifted s = ShiftByRegister(cpu, kind, a, b);
+    cpu->R(d) = s.value;
+    SetNZ(cpu, s.value);
     f.C = uint8_t(s.carry);
   };
   auto arith = [&](const TSum& s, bool write) {
-    if (write) R(d) = s.value;
-    SetNZCV(s);
+    if (write) cpu->R(d) = s.value;
+    SetNZCV(cpu, s);
   };
   switch ((op >> 6) & 15) {
     case 0x0: logical(a & b, true); break;
@@ -122,21 +122,21 @@ void HighRegister(CArm7* cpu, uint32_t op) {
     if ((op & 0xC0) == 0) return cpu->EnterUndefined();
   }
   if constexpr (OP == 1) {
-    SetNZCV(AddWithCarry(R(d), ~R(s), 1));
+    SetNZCV(cpu, AddWithCarry(cpu->R(d), ~cpu->R(s), 1));
     return;
   }
-  const uint32_t value = OP == 0 ? R(d) + R(s) : R(s);
+  const uint32_t value = OP == 0 ? cpu->R(d) + cpu->R(s) : cpu->R(s);
   if (d == 15) {
     cpu->cycles += 1;
     ThumbBranch(cpu, value);
   } else {
-    R(d) = value;
+    cpu->R(d) = value;
   }
 }
 
 void BranchExchange(CArm7* cpu, uint32_t op) {
   if (op & 0x80) return cpu->EnterUndefined();
-  const uint32_t target = R((op >> 3) & 15);
+  const uint32_t target = cpu->R((op >> 3) & 15);
   if (target & 1)
     ThumbBranch(cpu, target);
   else
@@ -147,21 +147,21 @@ void BranchExchange(CArm7* cpu, uint32_t op) {
 template <int D>
 void LoadPcRelative(CArm7* cpu, uint32_t op) {
   cpu->cycles += 1;
-  R(D) = Arm7FetchWord((R(15) & ~3u) + (op & 0xFF) * 4);
+  cpu->R(D) = Arm7FetchWord((cpu->R(15) & ~3u) + (op & 0xFF) * 4);
 }
 
 enum TTransfer { E_STR, E_STRH, E_STRB, E_LDRSB, E_LDR, E_LDRH, E_LDRB, E_LDRSH };
 
-inline void Transfer(int kind, uint32_t d, uint32_t address) {
+inline void Transfer(CArm7* cpu, int kind, uint32_t d, uint32_t address) {
   switch (kind) {
-    case E_STR: Arm7WriteWord(address, R(d)); break;
-    case E_STRH: Arm7WriteHalf(address, R(d)); break;
-    case E_STRB: Arm7WriteByte(address, R(d)); break;
-    case E_LDRSB: R(d) = uint32_t(int32_t(int8_t(Arm7ReadByte(address)))); break;
-    case E_LDR: R(d) = Arm7ReadWord(address); break;
-    case E_LDRH: R(d) = Arm7ReadHalf(address); break;
-    case E_LDRB: R(d) = Arm7ReadByte(address); break;
-    default: R(d) = uint32_t(int32_t(int16_t(Arm7ReadHalf(address)))); break;
+    case E_STR: Arm7WriteWord(address, cpu->R(d)); break;
+    case E_STRH: Arm7WriteHalf(address, cpu->R(d)); break;
+    case E_STRB: Arm7WriteByte(address, cpu->R(d)); break;
+    case E_LDRSB: cpu->R(d) = uint32_t(int32_t(int8_t(Arm7ReadByte(address)))); break;
+    case E_LDR: cpu->R(d) = Arm7ReadWord(address); break;
+    case E_LDRH: cpu->R(d) = Arm7ReadHalf(address); break;
+    case E_LDRB: cpu->R(d) = Arm7ReadByte(address); break;
+    default: cpu->R(d) = uint32_t(int32_t(int16_t(Arm7ReadHalf(address)))); break;
   }
 }
 
@@ -169,14 +169,14 @@ inline void Transfer(int kind, uint32_t d, uint32_t address) {
 template <int KIND>
 void TransferRegister(CArm7* cpu, uint32_t op) {
   cpu->cycles += 1;
-  Transfer(KIND, Low(op, 0), R(Low(op, 3)) + R(Low(op, 6)));
+  Transfer(cpu, KIND, Low(op, 0), cpu->R(Low(op, 3)) + cpu->R(Low(op, 6)));
 }
 
 // Immediate offset (0x60-0x8F), scaled by the access size.
 template <int KIND, int SCALE>
 void TransferImmediate(CArm7* cpu, uint32_t op) {
   cpu->cycles += 1;
-  Transfer(KIND, Low(op, 0), R(Low(op, 3)) + ((op >> 6) & 31) * SCALE);
+  Transfer(cpu, KIND, Low(op, 0), cpu->R(Low(op, 3)) + ((op >> 6) & 31) * SCALE);
 }
 
 // Relative to SP (0x90-0x9F): the store goes through the bus, the load
@@ -184,21 +184,21 @@ void TransferImmediate(CArm7* cpu, uint32_t op) {
 template <int LOAD, int D>
 void TransferSp(CArm7* cpu, uint32_t op) {
   cpu->cycles += 1;
-  const uint32_t address = R(13) + (op & 0xFF) * 4;
+  const uint32_t address = cpu->R(13) + (op & 0xFF) * 4;
   if (LOAD)
-    R(D) = Arm7FetchWord(address);
+    cpu->R(D) = Arm7FetchWord(address);
   else
-    Arm7WriteWord(address, R(D));
+    Arm7WriteWord(address, cpu->R(D));
 }
 
 template <int SP, int D>
-void AddAddress(CArm7*, uint32_t op) {
-  R(D) = (SP ? R(13) : (R(15) & ~3u)) + (op & 0xFF) * 4;
+void AddAddress(CArm7* cpu, uint32_t op) {
+  cpu->R(D) = (SP ? cpu->R(13) : (cpu->R(15) & ~3u)) + (op & 0xFF) * 4;
 }
 
-void AdjustSp(CArm7*, uint32_t op) {
+void AdjustSp(CArm7* cpu, uint32_t op) {
   const uint32_t offset = (op & 0x7F) * 4;
-  R(13) = (op & 0x80) ? R(13) - offset : R(13) + offset;
+  cpu->R(13) = (op & 0x80) ? cpu->R(13) - offset : cpu->R(13) + offset;
 }
 
 inline uint32_t ListCount(uint32_t op) { return g_bitCount[op & 0xFF]; }
@@ -208,14 +208,14 @@ void Push(CArm7* cpu, uint32_t op) {
   const uint32_t n = ListCount(op) + LR;
   if (n == 0) return;
   cpu->cycles += 2 * n;
-  R(13) -= 4 * n;
-  uint32_t address = R(13) & ~3u;
+  cpu->R(13) -= 4 * n;
+  uint32_t address = cpu->R(13) & ~3u;
   for (uint32_t r = 0; r < 8; ++r) {
     if (!(op & (1u << r))) continue;
-    Arm7WriteWord(address, R(r));
+    Arm7WriteWord(address, cpu->R(r));
     address += 4;
   }
-  if (LR) Arm7WriteWord(address, R(14));
+  if (LR) Arm7WriteWord(address, cpu->R(14));
 }
 
 template <int PC>
@@ -223,15 +223,15 @@ void Pop(CArm7* cpu, uint32_t op) {
   const uint32_t low = ListCount(op);
   if (low + PC == 0) return;
   cpu->cycles += 3 * low + PC;
-  uint32_t address = R(13) & ~3u;
+  uint32_t address = cpu->R(13) & ~3u;
   for (uint32_t r = 0; r < 8; ++r) {
     if (!(op & (1u << r))) continue;
-    R(r) = Arm7ReadWord(address);
+    cpu->R(r) = Arm7ReadWord(address);
     address += 4;
   }
   uint32_t pc = 0;
   if (PC) pc = Arm7ReadWord(address);
-  R(13) += 4 * (low + PC);
+  cpu->R(13) += 4 * (low + PC);
   if (PC) ThumbBranch(cpu, pc);
 }
 
@@ -240,14 +240,14 @@ void StoreMultiple(CArm7* cpu, uint32_t op) {
   const uint32_t n = ListCount(op);
   if (n == 0) return;
   cpu->cycles += 2 * n;
-  const uint32_t base = R(B);
+  const uint32_t base = cpu->R(B);
   uint32_t address = base & ~3u;
   bool first = true;
   for (uint32_t r = 0; r < 8; ++r) {
     if (!(op & (1u << r))) continue;
-    Arm7WriteWord(address, R(r));
+    Arm7WriteWord(address, cpu->R(r));
     address += 4;
-    if (first) R(B) = base + 4 * n;  // Rb stored later gives the new value
+    if (first) cpu->R(B) = base + 4 * n;  // Rb stored later gives the new value
     first = false;
   }
 }
@@ -257,34 +257,34 @@ void LoadMultiple(CArm7* cpu, uint32_t op) {
   const uint32_t n = ListCount(op);
   if (n == 0) return;
   cpu->cycles += 3 * n;
-  const uint32_t base = R(B);
+  const uint32_t base = cpu->R(B);
   uint32_t address = base & ~3u;
   for (uint32_t r = 0; r < 8; ++r) {
     if (!(op & (1u << r))) continue;
-    R(r) = Arm7ReadWord(address);
+    cpu->R(r) = Arm7ReadWord(address);
     address += 4;
   }
-  if (!(op & (1u << B))) R(B) = base + 4 * n;
+  if (!(op & (1u << B))) cpu->R(B) = base + 4 * n;
 }
 
 template <int COND>
 void ConditionalBranch(CArm7* cpu, uint32_t op) {
-  if (!ConditionPasses(COND)) return;
+  if (!ConditionPasses(cpu->flags, COND)) return;
   cpu->cycles += 2;
-  ThumbBranch(cpu, R(15) + uint32_t(int32_t(int8_t(op & 0xFF)) * 2));
+  ThumbBranch(cpu, cpu->R(15) + uint32_t(int32_t(int8_t(op & 0xFF)) * 2));
 }
 
 void SoftwareInterrupt(CArm7* cpu, uint32_t op) { cpu->EnterSWI(op & 0xFF); }
 
 inline uint32_t Offset11(uint32_t op) { return uint32_t(int32_t(op << 21) >> 21); }
 
-void Branch(CArm7* cpu, uint32_t op) { ThumbBranch(cpu, R(15) + Offset11(op) * 2); }
+void Branch(CArm7* cpu, uint32_t op) { ThumbBranch(cpu, cpu->R(15) + Offset11(op) * 2); }
 
-void BranchLinkHigh(CArm7*, uint32_t op) { R(14) = R(15) + (Offset11(op) << 12); }
+void BranchLinkHigh(CArm7* cpu, uint32_t op) { cpu->R(14) = cpu->R(15) + (Offset11(op) << 12); }
 
 void BranchLinkLow(CArm7* cpu, uint32_t op) {
-  const uint32_t target = R(14) + (op & 0x7FF) * 2;
-  R(14) = (R(15) - 2) | 1;  // the address of the next instruction, Thumb
+  const uint32_t target = cpu->R(14) + (op & 0x7FF) * 2;
+  cpu->R(14) = (cpu->R(15) - 2) | 1;  // the address of the next instruction, Thumb
   ThumbBranch(cpu, target);
 }
 

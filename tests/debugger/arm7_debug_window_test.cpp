@@ -134,7 +134,7 @@ TEST_F(Arm7DebuggerTest, F10StepsThroughArmIntoThumbAndColoursTheChangedRegister
   // On through the loop and the BX: the listing turns to Thumb.
   for (int i = 0; i < 10; ++i) window_.KeyDown(E_DEBUG_KEY_F10);
   EXPECT_EQ(arm7_.nextPC, 0x18u);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
+  EXPECT_EQ(arm7_.flags.armState, 0);
   EXPECT_EQ(CellAt(window_, 0, 9)->text, "00000018 mov r2, #0x7");
   EXPECT_EQ(BarRow(), 9);
   ExpectSoundRamIntact();
@@ -156,7 +156,7 @@ TEST_F(Arm7DebuggerTest, GRunsOneInstructionPerTickToItsAddress) {
   // that finds the address.
   EXPECT_EQ(TickUntilStep(100), 11);
   EXPECT_EQ(arm7_.nextPC, 0x10u);
-  EXPECT_EQ(g_arm7Regs[0], 3u);
+  EXPECT_EQ(arm7_.regs[0], 3u);
   EXPECT_EQ(window_.title(), "DEBUG Arm7 StepOver");
   EXPECT_EQ(sh4Window_.mode(), E_SH4_DEBUG_STEP);
   // "G 0" with the next PC there: back without executing.
@@ -166,13 +166,13 @@ TEST_F(Arm7DebuggerTest, GRunsOneInstructionPerTickToItsAddress) {
   window_.RunTick();
   EXPECT_EQ(window_.mode(), E_ARM7_DEBUG_STEP);
   EXPECT_EQ(arm7_.nextPC, 0u);
-  EXPECT_EQ(g_arm7Regs[15], 4u);
+  EXPECT_EQ(arm7_.regs[15], 4u);
   // F5: a run to no address, until F10.
   window_.KeyDown(E_DEBUG_KEY_F5);
   EXPECT_EQ(window_.mode(), E_ARM7_DEBUG_BREAKPOINT);
   EXPECT_EQ(TickUntilStep(200), 200);
   EXPECT_EQ(arm7_.nextPC, 0x1Eu);  // the Thumb loop
-  EXPECT_EQ(g_arm7Regs[2], 8u);
+  EXPECT_EQ(arm7_.regs[2], 8u);
   window_.KeyDown(E_DEBUG_KEY_F10);
   EXPECT_EQ(window_.mode(), E_ARM7_DEBUG_STEP);
   ExpectSoundRamIntact();
@@ -187,8 +187,8 @@ TEST_F(Arm7DebuggerTest, FRunsFastToItsAddressAndStopsBothWindows) {
   ExpectSoundRamIntact();  // nothing planted
   EXPECT_EQ(TickUntilStep(10), 1);
   EXPECT_EQ(arm7_.nextPC, 0x24u);
-  EXPECT_EQ(g_arm7Regs[2], 7u);
-  EXPECT_EQ(g_arm7Regs[14], 0x1Fu);  // the return, Thumb bit set
+  EXPECT_EQ(arm7_.regs[2], 7u);
+  EXPECT_EQ(arm7_.regs[14], 0x1Fu);  // the return, Thumb bit set
   EXPECT_EQ(sh4Window_.mode(), E_SH4_DEBUG_STEP);
   EXPECT_EQ(CellAt(window_, 0, 9)->text, "00000024 add r2, #0x1");
 
@@ -217,13 +217,13 @@ TEST_F(Arm7DebuggerTest, FastRunsToNoAddressLastUntilF10) {
   arm7_.Init();
   arm7_.running = 1;
   arm7_.nextPC = 0x14;
-  g_arm7Regs[15] = 0x18;
+  arm7_.regs[15] = 0x18;
   window_.KeyDown(E_DEBUG_KEY_F5, true);
   EXPECT_EQ(window_.mode(), E_ARM7_DEBUG_FAST_BREAKPOINT);
   EXPECT_EQ(window_.breakpoint(), 0u);
   EXPECT_EQ(TickUntilStep(10), 1);
   EXPECT_EQ(arm7_.nextPC, 0u);
-  EXPECT_EQ(g_arm7Flags.armState, 1);
+  EXPECT_EQ(arm7_.flags.armState, 1);
   ExpectSoundRamIntact();
 }
 

@@ -260,7 +260,7 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
   }
   EXPECT_EQ(g_activeArm7Debugger->mode(), E_ARM7_DEBUG_STEP);
   EXPECT_EQ(arm7.nextPC, 0x10u);
-  EXPECT_EQ(g_arm7Regs[0], 0x100u);
+  EXPECT_EQ(arm7.regs[0], 0x100u);
   EXPECT_NE(g_activeSh4Debugger->mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
   EXPECT_EQ(0, memcmp(g_waveRam, code, sizeof code));
 

@@ -43,7 +43,7 @@ TEST_F(Arm7ArmTest, DataProcessingShifterAndFlags) {
 TEST_F(Arm7ArmTest, TestOperationWithRd15ReturnsAndSkipsAnInstruction) {
   // cmp r0, r1 with Rd = 15 in Supervisor mode: flags from the compare, then
   // the CPSR from SPSR_svc, on at the address + 8.
-  CArm7::SwitchMode(0x13, true);
+  cpu_.SwitchMode(0x13, true);
   R(E_ARM7_SPSR) = 0x2000001F;  // System, C
   Code(0x100, {0xE150F001});
   Jump(0x100);
@@ -55,14 +55,14 @@ TEST_F(Arm7ArmTest, TestOperationWithRd15ReturnsAndSkipsAnInstruction) {
 }
 
 TEST_F(Arm7ArmTest, SubsPcLrReturnsIntoThumbState) {
-  CArm7::SwitchMode(0x12, true);
+  cpu_.SwitchMode(0x12, true);
   R(E_ARM7_SPSR) = 0x8000003F;  // System, Thumb, N
   R(14) = 0x2005;
   Code(0x100, {0xE25EF004});  // subs pc, lr, #4
   Jump(0x100);
   EXPECT_EQ(Step(), 1u);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
+  EXPECT_EQ(cpu_.flags.armState, 0);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
   EXPECT_EQ(cpu_.nextPC, 0x2000u);
   EXPECT_EQ(R(15), 0x2002u);
   EXPECT_EQ(Nzcv(), 0x8u);
@@ -70,7 +70,7 @@ TEST_F(Arm7ArmTest, SubsPcLrReturnsIntoThumbState) {
 
 TEST_F(Arm7ArmTest, StatusRegisterTransfers) {
   // User mode: MSR writes only the flags.
-  CArm7::SwitchMode(0x10, false);
+  cpu_.SwitchMode(0x10, false);
   Code(0x100, {0xE321F0D1,    // msr cpsr_c, #0xd1
                0xE328F206,    // msr cpsr_f, #0x60000000
                0xE16FF000,    // msr spsr_fsxc, r0
@@ -89,7 +89,7 @@ TEST_F(Arm7ArmTest, StatusRegisterTransfers) {
   EXPECT_EQ(R(2), 0x50u);
   // Supervisor: the SPSR takes the fields named; a changed T bit switches the
   // state for the next fetch without moving the PC.
-  CArm7::SwitchMode(0x13, false);
+  cpu_.SwitchMode(0x13, false);
   Code(0x200, {0xE169F000,    // msr spsr_fc, r0
                0xE129F001});  // msr cpsr_fc, r1
   Jump(0x200);
@@ -98,15 +98,15 @@ TEST_F(Arm7ArmTest, StatusRegisterTransfers) {
   EXPECT_EQ(R(E_ARM7_SPSR), 0x12000078u);
   R(1) = 0x0000003F;  // System, Thumb
   Step();
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
+  EXPECT_EQ(cpu_.flags.armState, 0);
   EXPECT_EQ(cpu_.nextPC, 0x208u);
   EXPECT_EQ(R(15), 0x20Cu);
   // A mode value below 0x10 cannot be written: bit 4 is forced.
   Code(0x300, {0xE321F003});  // msr cpsr_c, #3
   Jump(0x300);
   Step();
-  EXPECT_EQ(g_arm7Mode, 0x13u);
+  EXPECT_EQ(cpu_.mode, 0x13u);
 }
 
 TEST_F(Arm7ArmTest, MultiplyResultsFlagsAndCycles) {
@@ -209,7 +209,7 @@ TEST_F(Arm7ArmTest, LoadsIntoPc) {
     EXPECT_EQ(Step(), c.cycles) << std::hex << c.opcode;
     EXPECT_EQ(cpu_.nextPC, c.nextPC) << std::hex << c.opcode;
     EXPECT_EQ(R(15), c.slot) << std::hex << c.opcode;
-    EXPECT_EQ(g_arm7Flags.armState, 1);
+    EXPECT_EQ(cpu_.flags.armState, 1);
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(Arm7ArmTest, BlockTransfers) {
 
 TEST_F(Arm7ArmTest, BlockTransfersWithTheUserView) {
   // In IRQ mode: stmfd sp, {r13, r14}^ stores the User/System r13 and r14.
-  CArm7::SwitchMode(0x12, true);
+  cpu_.SwitchMode(0x12, true);
   R(E_ARM7_USER_BANK) = 0x1111;
   R(E_ARM7_USER_BANK + 1) = 0x2222;
   R(13) = 0x900;
@@ -297,8 +297,8 @@ TEST_F(Arm7ArmTest, BlockTransfersWithTheUserView) {
   Code(0x108, {0xE8D08001});
   R(0) = 0xA00;
   EXPECT_EQ(Step(), 7u);
-  EXPECT_EQ(g_arm7Mode, 0x10u);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
+  EXPECT_EQ(cpu_.mode, 0x10u);
+  EXPECT_EQ(cpu_.flags.armState, 0);
   EXPECT_EQ(cpu_.nextPC, 0x2000u);
   EXPECT_EQ(R(0), 7u);
 }
@@ -316,13 +316,13 @@ TEST_F(Arm7ArmTest, BranchesSwapAndSwi) {
   Code(0x104, {0xE12FFF10});
   R(0) = 0x1001;
   EXPECT_EQ(Step(), 3u);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
+  EXPECT_EQ(cpu_.flags.armState, 0);
   EXPECT_EQ(cpu_.nextPC, 0x1000u);
   EXPECT_EQ(R(15), 0x1002u);
   Jump(0x104);
   R(0) = 0x1006;
   Step();
-  EXPECT_EQ(g_arm7Flags.armState, 1);
+  EXPECT_EQ(cpu_.flags.armState, 1);
   EXPECT_EQ(cpu_.nextPC, 0x1004u);
   // swp r0, r2, [r1] unaligned, 0 cycles; swpb.
   Code(0x200, {0xE1010092, 0xE1413092});
@@ -369,7 +369,7 @@ TEST_F(Arm7ArmTest, UndefinedEncodingsEnterTheUndefinedMode) {
     Jump(0x100);
     SetFlags(0, 1, 0, 1);
     EXPECT_EQ(Step(), 0u) << std::hex << op;
-    EXPECT_EQ(g_arm7Mode, 0x1Bu) << std::hex << op;
+    EXPECT_EQ(cpu_.mode, 0x1Bu) << std::hex << op;
     EXPECT_EQ(R(14), 0x104u) << std::hex << op;
     EXPECT_EQ(cpu_.nextPC, 0x04u) << std::hex << op;
     EXPECT_EQ(R(E_ARM7_SPSR), 0x5000005Fu) << std::hex << op;
@@ -379,7 +379,7 @@ TEST_F(Arm7ArmTest, UndefinedEncodingsEnterTheUndefinedMode) {
     Code(0x100, {op | 0xF0000000});
     Jump(0x100);
     EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(g_arm7Mode, 0x1Fu) << std::hex << op;
+    EXPECT_EQ(cpu_.mode, 0x1Fu) << std::hex << op;
     EXPECT_EQ(cpu_.nextPC, 0x104u);
   }
 }

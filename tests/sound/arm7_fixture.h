@@ -49,7 +49,7 @@ class Arm7Test : public ::testing::Test {
     g_arm7 = savedArm7_;
   }
 
-  static uint32_t& R(int n) { return g_arm7Regs[n]; }
+  uint32_t& R(int n) { return cpu_.regs[n]; }
   static void Put32(uint32_t a, uint32_t v) { memcpy(g_waveRam + a, &v, 4); }
   static void Put16(uint32_t a, uint16_t v) { memcpy(g_waveRam + a, &v, 2); }
   static uint32_t Get32(uint32_t a) {
@@ -73,7 +73,7 @@ class Arm7Test : public ::testing::Test {
   }
   // Continue at `pc` in the given state, as a branch does.
   void Jump(uint32_t pc, bool arm = true) {
-    g_arm7Flags.armState = arm;
+    cpu_.flags.armState = arm;
     cpu_.nextPC = pc;
     R(15) = pc + (arm ? 4 : 2);
   }
@@ -83,18 +83,18 @@ class Arm7Test : public ::testing::Test {
     return cpu_.cycles;
   }
   uint32_t Cpsr() {
-    CArm7::PackCPSR();
+    cpu_.PackCPSR();
     return R(E_ARM7_CPSR);
   }
   void SetFlags(int n, int z, int c, int v) {
-    g_arm7Flags.N = n;
-    g_arm7Flags.Z = z;
-    g_arm7Flags.C = c;
-    g_arm7Flags.V = v;
+    cpu_.flags.N = n;
+    cpu_.flags.Z = z;
+    cpu_.flags.C = c;
+    cpu_.flags.V = v;
   }
   // NZCV as bits 3-0.
-  static uint32_t Nzcv() {
-    const TArm7Flags& f = g_arm7Flags;
+  uint32_t Nzcv() const {
+    const TArm7Flags& f = cpu_.flags;
     return (f.N << 3) | (f.Z << 2) | (f.C << 1) | f.V;
   }
 
@@ -123,11 +123,11 @@ inline void RunCases(Arm7Test* t, bool arm, const std::vector<TCase>& cases) {
     else
       Arm7Test::Thumb(0x100, {uint16_t(c.opcode)});
     t->Jump(0x100, arm);
-    for (auto& r : c.in) g_arm7Regs[r.first] = r.second;
+    for (auto& r : c.in) t->cpu_.regs[r.first] = r.second;
     t->SetFlags((c.nzcvIn >> 3) & 1, (c.nzcvIn >> 2) & 1, (c.nzcvIn >> 1) & 1, c.nzcvIn & 1);
     g_arm7->Step();
-    for (auto& r : c.out) EXPECT_EQ(g_arm7Regs[r.first], r.second) << "r" << r.first;
-    EXPECT_EQ(Arm7Test::Nzcv(), c.nzcvOut);
+    for (auto& r : c.out) EXPECT_EQ(t->cpu_.regs[r.first], r.second) << "r" << r.first;
+    EXPECT_EQ(t->Nzcv(), c.nzcvOut);
     EXPECT_EQ(g_arm7->cycles, c.cycles);
   }
 }

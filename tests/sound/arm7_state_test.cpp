@@ -16,9 +16,9 @@ using Arm7StateTest = Arm7Test;
 
 TEST_F(Arm7StateTest, ResetState) {
   // Dirty everything, then reset.
-  for (auto& w : g_arm7Regs) w = 0xDEADBEEF;
-  g_arm7Mode = E_ARM7_FIQ;
-  g_arm7Flags = TArm7Flags{1, 0, 1, 1, 1, 1, 0};
+  for (auto& w : cpu_.regs) w = 0xDEADBEEF;
+  cpu_.mode = E_ARM7_FIQ;
+  cpu_.flags = TArm7Flags{1, 0, 1, 1, 1, 1, 0};
   cpu_.breakpoint = 0x1234;
   cpu_.cycles = 77;
   cpu_.status = 9;
@@ -31,7 +31,7 @@ TEST_F(Arm7StateTest, ResetState) {
   EXPECT_EQ(cpu_.status, 0u);
   EXPECT_EQ(cpu_.fiqPending, 0);
   EXPECT_EQ(cpu_.nextPC, 0u);
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
   for (int k = 0; k < E_ARM7_SLOT_COUNT; ++k) {
     uint32_t want = 0;
     if (k == 13) want = 0x03007F00;
@@ -39,7 +39,7 @@ TEST_F(Arm7StateTest, ResetState) {
     if (k == E_ARM7_CPSR) want = 0x5F;
     if (k == E_ARM7_IRQ_BANK) want = 0x03007FA0;
     if (k == E_ARM7_SVC_BANK) want = 0x03007FE0;
-    EXPECT_EQ(g_arm7Regs[k], want) << "slot " << k;
+    EXPECT_EQ(cpu_.regs[k], want) << "slot " << k;
   }
   EXPECT_EQ(Cpsr(), 0x5Fu);
   // Init: breakpoint 0xFFFFFFFF, the bit counts.
@@ -77,14 +77,14 @@ TEST_F(Arm7StateTest, RunOvershootsItsBudgetAndTheNextRunCountsFromZero) {
 TEST_F(Arm7StateTest, RunOfZeroTakesAPendingFiqOnlyWhenEnabled) {
   cpu_.RaiseFIQ();
   cpu_.Run(0);  // FIQs are masked after reset
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
   EXPECT_EQ(cpu_.nextPC, 0u);
   EXPECT_EQ(cpu_.fiqPending, 1);
-  g_arm7Flags.fiqEnabled = 1;
+  cpu_.flags.fiqEnabled = 1;
   SetFlags(1, 0, 1, 0);
   cpu_.Run(0);
   EXPECT_EQ(cpu_.fiqPending, 0);
-  EXPECT_EQ(g_arm7Mode, 0x11u);
+  EXPECT_EQ(cpu_.mode, 0x11u);
   EXPECT_EQ(cpu_.nextPC, 0x1Cu);
   EXPECT_EQ(R(15), 0x20u);
   EXPECT_EQ(R(14), 4u);  // the next instruction (0) + 4
@@ -92,7 +92,7 @@ TEST_F(Arm7StateTest, RunOfZeroTakesAPendingFiqOnlyWhenEnabled) {
   EXPECT_EQ(Cpsr(), 0xA00000D1u);
   // Step never takes the FIQ.
   cpu_.RaiseFIQ();
-  g_arm7Flags.fiqEnabled = 1;
+  cpu_.flags.fiqEnabled = 1;
   Code(0x1C, {kNop});
   Step();
   EXPECT_EQ(cpu_.nextPC, 0x20u);
@@ -107,13 +107,13 @@ TEST_F(Arm7StateTest, FiqRaisedTwiceWhileMaskedIsTakenOnce) {
   cpu_.RaiseFIQ();
   cpu_.RaiseFIQ();
   cpu_.Run(125);
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
-  g_arm7Flags.fiqEnabled = 1;
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
+  cpu_.flags.fiqEnabled = 1;
   cpu_.Run(125);
-  EXPECT_EQ(g_arm7Mode, 0x11u);
+  EXPECT_EQ(cpu_.mode, 0x11u);
   for (int k = 0; k < 4; ++k) cpu_.Run(125);
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
-  EXPECT_EQ(g_arm7Flags.fiqEnabled, 1);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
+  EXPECT_EQ(cpu_.flags.fiqEnabled, 1);
   EXPECT_EQ(cpu_.nextPC, 0x200u);
   EXPECT_EQ(R(E_ARM7_INACTIVE_R8), 1u);
   EXPECT_EQ(R(8), 0u);
@@ -124,17 +124,17 @@ TEST_F(Arm7StateTest, FiqInThumbStateReturnsToThumb) {
   Thumb(0x300, {0x2001,    // movs r0, #1
                 0x2102});  // movs r1, #2
   Jump(0x300, false);
-  g_arm7Flags.fiqEnabled = 1;
+  cpu_.flags.fiqEnabled = 1;
   cpu_.RaiseFIQ();
   cpu_.Run(1);
   EXPECT_EQ(R(0), 1u);
-  EXPECT_EQ(g_arm7Mode, 0x11u);
-  EXPECT_EQ(g_arm7Flags.armState, 1);
+  EXPECT_EQ(cpu_.mode, 0x11u);
+  EXPECT_EQ(cpu_.flags.armState, 1);
   EXPECT_EQ(R(14), 0x306u);  // the next instruction + 4
   EXPECT_EQ(R(E_ARM7_SPSR) & 0x20, 0x20u);
   Step();  // subs pc, lr, #4
-  EXPECT_EQ(g_arm7Flags.armState, 0);
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
+  EXPECT_EQ(cpu_.flags.armState, 0);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
   EXPECT_EQ(cpu_.nextPC, 0x302u);
   Step();
   EXPECT_EQ(R(1), 2u);
@@ -146,7 +146,7 @@ TEST_F(Arm7StateTest, SwiInsideTheSupervisorHandlerKeepsTheFlags) {
   Jump(0x400);
   SetFlags(1, 0, 1, 0);
   EXPECT_EQ(Step(), 3u);
-  EXPECT_EQ(g_arm7Mode, 0x13u);
+  EXPECT_EQ(cpu_.mode, 0x13u);
   EXPECT_EQ(R(14), 0x404u);
   EXPECT_EQ(R(E_ARM7_SPSR), 0xA000005Fu);
   EXPECT_EQ(R(13), 0x03007FE0u);
@@ -155,7 +155,7 @@ TEST_F(Arm7StateTest, SwiInsideTheSupervisorHandlerKeepsTheFlags) {
   EXPECT_EQ(R(14), 0x0Cu);
   EXPECT_EQ(R(E_ARM7_SPSR), 0xA00000D3u);
   EXPECT_EQ(Nzcv(), 0xAu);
-  EXPECT_EQ(g_arm7Flags.irqEnabled, 0);
+  EXPECT_EQ(cpu_.flags.irqEnabled, 0);
 }
 
 TEST_F(Arm7StateTest, MsrToFiqAndBackExchangesR8ToR12Twice) {
@@ -165,14 +165,14 @@ TEST_F(Arm7StateTest, MsrToFiqAndBackExchangesR8ToR12Twice) {
            0xE321F01F});  // msr cpsr_c, #0x1f
   for (int k = 0; k < 5; ++k) R(8 + k) = k + 1;
   EXPECT_EQ(Step(), 0u);
-  EXPECT_EQ(g_arm7Mode, 0x11u);
-  EXPECT_EQ(g_arm7Flags.fiqEnabled, 0);
-  EXPECT_EQ(g_arm7Flags.irqEnabled, 0);
+  EXPECT_EQ(cpu_.mode, 0x11u);
+  EXPECT_EQ(cpu_.flags.fiqEnabled, 0);
+  EXPECT_EQ(cpu_.flags.irqEnabled, 0);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(R(8 + k), 0u);
   Step();
   Step();
   Step();
-  EXPECT_EQ(g_arm7Mode, 0x1Fu);
+  EXPECT_EQ(cpu_.mode, 0x1Fu);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(R(8 + k), uint32_t(k + 1));
   EXPECT_EQ(R(13), 0x03007F00u);
   EXPECT_EQ(R(E_ARM7_INACTIVE_R8), 99u);
@@ -186,9 +186,9 @@ TEST_F(Arm7StateTest, ReturnFromAnExceptionInUserOrSystemModeChangesOnlyTheMode)
   R(E_ARM7_SPSR) = 0xF0000030;  // only the mode bits are taken
   SetFlags(0, 1, 0, 1);
   Step();
-  EXPECT_EQ(g_arm7Mode, 0x10u);
+  EXPECT_EQ(cpu_.mode, 0x10u);
   EXPECT_EQ(Cpsr(), 0x50000050u);
-  EXPECT_EQ(g_arm7Flags.armState, 1);
+  EXPECT_EQ(cpu_.flags.armState, 1);
   EXPECT_EQ(cpu_.nextPC, 0x100u);
   // After reset the SPSR slot is 0: the return leaves for mode 0, which
   // has no bank.
@@ -196,7 +196,7 @@ TEST_F(Arm7StateTest, ReturnFromAnExceptionInUserOrSystemModeChangesOnlyTheMode)
   R(14) = 0x204;
   R(13) = 0x55;
   Step();
-  EXPECT_EQ(g_arm7Mode, 0u);
+  EXPECT_EQ(cpu_.mode, 0u);
   EXPECT_EQ(R(13), 0x55u);
   EXPECT_EQ(cpu_.nextPC, 0x200u);
 }
@@ -218,7 +218,7 @@ TEST_F(Arm7StateTest, LateR15WriteThenFiq) {
   // return goes to 0x4FC, skipping the late instruction.
   Jump(0x100);
   Code(0x1C, {kSubsPcLr4});
-  g_arm7Flags.fiqEnabled = 1;
+  cpu_.flags.fiqEnabled = 1;
   Step();
   cpu_.RaiseFIQ();
   cpu_.Run(0);
@@ -301,16 +301,16 @@ TEST_F(Arm7StateTest, ModeSwitchBanksEveryMode) {
   // Give every mode its own r13, r14 and SPSR through the switch itself.
   const uint32_t modes[] = {0x11, 0x12, 0x13, 0x17, 0x1B};
   for (uint32_t m : modes) {
-    CArm7::SwitchMode(m, true);
+    cpu_.SwitchMode(m, true);
     R(13) = 0x1000 + m;
     R(14) = 0x2000 + m;
     R(E_ARM7_SPSR) = 0x3000 + m;
     R(8) = 0x4000 + m;
   }
-  CArm7::SwitchMode(0x1F, false);
+  cpu_.SwitchMode(0x1F, false);
   EXPECT_EQ(R(13), 0x03007F00u);
   for (uint32_t m : modes) {
-    CArm7::SwitchMode(m, false);
+    cpu_.SwitchMode(m, false);
     EXPECT_EQ(R(13), 0x1000 + m) << m;
     EXPECT_EQ(R(14), 0x2000 + m) << m;
     EXPECT_EQ(R(E_ARM7_SPSR), 0x3000 + m) << m;
@@ -319,13 +319,13 @@ TEST_F(Arm7StateTest, ModeSwitchBanksEveryMode) {
   }
   // An invalid mode banks nothing: it keeps the registers of the mode
   // before it, and leaving it saves nothing.
-  CArm7::SwitchMode(0x13, false);
-  CArm7::SwitchMode(0x14, false);
-  EXPECT_EQ(g_arm7Mode, 0x14u);
+  cpu_.SwitchMode(0x13, false);
+  cpu_.SwitchMode(0x14, false);
+  EXPECT_EQ(cpu_.mode, 0x14u);
   EXPECT_EQ(R(13), 0x1013u);
   R(13) = 0xBAD;
-  CArm7::SwitchMode(0x12, false);
-  CArm7::SwitchMode(0x13, false);
+  cpu_.SwitchMode(0x12, false);
+  cpu_.SwitchMode(0x13, false);
   EXPECT_EQ(R(13), 0x1013u);
 }
 

@@ -68,7 +68,7 @@ TEST_F(Arm7ThumbTest, BranchesThroughHighRegistersAndBx) {
     R(0) = c.r0;
     EXPECT_EQ(Step(), c.cycles) << std::hex << c.opcode;
     EXPECT_EQ(cpu_.nextPC, c.nextPC) << std::hex << c.opcode;
-    EXPECT_EQ(g_arm7Flags.armState, c.arm) << std::hex << c.opcode;
+    EXPECT_EQ(cpu_.flags.armState, c.arm) << std::hex << c.opcode;
     EXPECT_EQ(R(15), c.nextPC + (c.arm ? 4 : 2)) << std::hex << c.opcode;
   }
 }
@@ -133,7 +133,7 @@ TEST_F(Arm7ThumbTest, PushPopAndMultipleTransfers) {
   R(13) = 0x0FFC;
   EXPECT_EQ(Step(), 5u);
   EXPECT_EQ(cpu_.nextPC, 0x2002u);
-  EXPECT_EQ(g_arm7Flags.armState, 0);
+  EXPECT_EQ(cpu_.flags.armState, 0);
   EXPECT_EQ(R(13), 0x1000u);
   // pop {r0-r2}: 2 + 3 per register.
   SetUp();
@@ -188,7 +188,7 @@ TEST_F(Arm7ThumbTest, BranchesSwiAndBl) {
   EXPECT_EQ(Step(), 1u);  // not taken
   EXPECT_EQ(cpu_.nextPC, 0x102u);
   Jump(0x100, false);
-  g_arm7Flags.Z = 1;
+  cpu_.flags.Z = 1;
   EXPECT_EQ(Step(), 3u);
   EXPECT_EQ(cpu_.nextPC, 0x106u);
   Jump(0x102, false);
@@ -198,10 +198,10 @@ TEST_F(Arm7ThumbTest, BranchesSwiAndBl) {
   Code(0x1C, {0xE25EF004});  // subs pc, lr, #4
   Thumb(0x100, {0xF001, 0xFF7E});
   Jump(0x100, false);
-  g_arm7Flags.fiqEnabled = 1;
+  cpu_.flags.fiqEnabled = 1;
   cpu_.RaiseFIQ();
   cpu_.Run(2);
-  EXPECT_EQ(g_arm7Mode, 0x11u);
+  EXPECT_EQ(cpu_.mode, 0x11u);
   EXPECT_EQ(Step(), 1u);  // the return
   EXPECT_EQ(cpu_.nextPC, 0x102u);
   EXPECT_EQ(Step(), 2u);
@@ -210,8 +210,8 @@ TEST_F(Arm7ThumbTest, BranchesSwiAndBl) {
   // swi 0x12: Supervisor, ARM, r14 the next instruction.
   Thumb(0x2000, {0xDF12});
   EXPECT_EQ(Step(), 3u);
-  EXPECT_EQ(g_arm7Mode, 0x13u);
-  EXPECT_EQ(g_arm7Flags.armState, 1);
+  EXPECT_EQ(cpu_.mode, 0x13u);
+  EXPECT_EQ(cpu_.flags.armState, 1);
   EXPECT_EQ(R(14), 0x2002u);
   EXPECT_EQ(R(E_ARM7_SPSR) & 0x20, 0x20u);
   EXPECT_EQ(cpu_.nextPC, 0x08u);
@@ -227,10 +227,10 @@ TEST_F(Arm7ThumbTest, UndefinedHighBytesAndForms) {
     Jump(0x100, false);
     const uint32_t base = (op >> 8) >= 0xE8 || (op >> 8) == 0x47 ? 3 : 1;
     EXPECT_EQ(Step(), base) << std::hex << op;
-    EXPECT_EQ(g_arm7Mode, 0x1Bu) << std::hex << op;
+    EXPECT_EQ(cpu_.mode, 0x1Bu) << std::hex << op;
     EXPECT_EQ(R(14), 0x102u) << std::hex << op;
     EXPECT_EQ(cpu_.nextPC, 0x04u) << std::hex << op;
-    EXPECT_EQ(g_arm7Flags.armState, 1);
+    EXPECT_EQ(cpu_.flags.armState, 1);
   }
 }
 

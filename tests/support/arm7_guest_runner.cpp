@@ -30,9 +30,9 @@ void LoadArm7Guest(const char* name, CArm7* cpu) {
   memcpy(g_waveRam + 0x08, &kMovsPcLr, 4);
   cpu->Init();
   cpu->running = 1;
-  g_arm7Regs[13] = kArm7GuestStack;
+  cpu->regs[13] = kArm7GuestStack;
   cpu->nextPC = kArm7GuestLoadAddress;
-  g_arm7Regs[15] = kArm7GuestLoadAddress + 4;
+  cpu->regs[15] = kArm7GuestLoadAddress + 4;
 }
 
 TArm7GuestRun RunArm7Guest(const char* name, uint64_t maxInstructions) {
@@ -52,31 +52,31 @@ TArm7GuestRun RunArm7Guest(const char* name, uint64_t maxInstructions) {
     }
     cpu.Step();
     run.cycles += cpu.cycles;
-    if (cpu.nextPC == 0x04 && g_arm7Mode == E_ARM7_UNDEFINED) {
+    if (cpu.nextPC == 0x04 && cpu.mode == E_ARM7_UNDEFINED) {
       g_arm7 = saved;
       char text[64];
-      snprintf(text, sizeof text, ": undefined instruction before 0x%08X", g_arm7Regs[14]);
+      snprintf(text, sizeof text, ": undefined instruction before 0x%08X", cpu.regs[14]);
       Fail(path + text);
     }
-    if (cpu.nextPC != 0x08 || g_arm7Mode != E_ARM7_SUPERVISOR) continue;
-    switch (g_arm7Regs[7]) {
+    if (cpu.nextPC != 0x08 || cpu.mode != E_ARM7_SUPERVISOR) continue;
+    switch (cpu.regs[7]) {
       case 4: {  // write(fd, buffer, length)
-        const uint32_t from = g_arm7Regs[1], length = g_arm7Regs[2];
+        const uint32_t from = cpu.regs[1], length = cpu.regs[2];
         if (from >= kWaveRamSize || length > kWaveRamSize - from) {
           g_arm7 = saved;
           Fail(path + ": write outside sound RAM");
         }
         bytes.insert(bytes.end(), g_waveRam + from, g_waveRam + from + length);
-        g_arm7Regs[0] = length;
+        cpu.regs[0] = length;
         break;
       }
       case 1:
-        run.exitStatus = int(g_arm7Regs[0]);
+        run.exitStatus = int(cpu.regs[0]);
         exited = true;
         break;
       default:
         g_arm7 = saved;
-        Fail(path + ": unknown system call " + std::to_string(g_arm7Regs[7]));
+        Fail(path + ": unknown system call " + std::to_string(cpu.regs[7]));
     }
   }
   g_arm7 = saved;
