@@ -7,10 +7,12 @@
 //    Parameter blocks per second through TaWriteBlock, and the render's
 //    time on the recording device (the renderer's own work: uploads, states,
 //    draw calls) and on OpenGL, there until the picture is finished
-//    (RenderFrame, then glFinish).  Printed: the OpenGL render against the
+//    (RenderFrame, then glFinish).  Printed: the draws a render makes and
+//    the OpenGL draw calls they become, the OpenGL render against the
 //    recording device's (goal: at most 5 times), and the first OpenGL render
 //    after the device is created against a later one (goal: at most 3
-//    times).
+//    times).  With Mesa the first render also depends on Mesa's shader
+//    cache on disk; MESA_SHADER_CACHE_DISABLE=true shows it without.
 // 2. The guest program strip_scene (a star field of 3,072 textured,
 //    translucent strips sent through the store queues every frame) booted
 //    as the program boots a file: main-loop turns per second, each the
@@ -19,7 +21,9 @@
 //
 // Each part also prints a hash of its last picture (the frame-rate line
 // held at a fixed text): a change of the device or the back end that
-// changes the picture changes the hash.
+// changes the picture changes the hash.  (Run through qemu-i386, Mesa's
+// SSE code was seen to vary the textured picture from run to run;
+// GALLIUM_NOSSE=1 keeps it the same.)
 //
 // Run with SDL_VIDEODRIVER=offscreen where there is no display.
 #define GL_GLEXT_PROTOTYPES 1
@@ -231,10 +235,14 @@ int main() {
          kBackEnd, vertices, kKeys, blocks);
 
   // The recording device: the renderer's work without a driver.
+  CRecordingDevice* recording = new CRecordingDevice;
   g_renderDevice = new CRenderDevice;
-  g_renderDevice->CreateOn(new CRecordingDevice, 640, 480);
+  g_renderDevice->CreateOn(recording, 640, 480);
   ResetRenderer();
   const std::vector<TTimes> recorded = RenderRuns("recording device", scene, blocks, false);
+  // Every draw of the back end, one by one (a strip of a DrawPrimitives
+  // call counts on its own).
+  const size_t draws = recording->draws.size() / kRuns;
   DestroyRenderDevice();
 
   // OpenGL on the main window.
@@ -260,8 +268,12 @@ int main() {
   }
   ResetRenderer();
   printf("OpenGL device created in %.2f ms\n", (Now() - start) * 1e3);
+  const CGlDevice* gl = static_cast<const CGlDevice*>(g_renderDevice->device);
+  const uint32_t callsBefore = gl->Counters().drawCalls;
   const std::vector<TTimes> drawn = RenderRuns("OpenGL", scene, blocks, true);
-  printf("OpenGL: picture hash %08x\n", PictureHash());
+  const uint32_t calls = gl->Counters().drawCalls - callsBefore;
+  printf("OpenGL: %zu draws a render sent as %u OpenGL draw calls; picture hash %08x\n", draws,
+         calls / kRuns, PictureHash());
   DestroyRenderDevice();
 
   const double recordedLater = LaterRender(recorded), drawnLater = LaterRender(drawn);

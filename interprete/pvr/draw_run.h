@@ -14,7 +14,6 @@ class CDrawRun {
     m_starts.push_back(start);
     m_counts.push_back(primitives);
   }
-  bool Empty() const { return m_starts.empty(); }
   // Draws what was added, with the device's current states and stream, and
   // starts a new run.
   void Flush(CGraphicsDevice* device);
