@@ -61,6 +61,10 @@ guest_program(fb_rows pvr/fb_rows.c)
 # The end-of-render interrupt: STARTRENDER written once, the interrupts
 # counted (emulator only; the test feeds the lists).
 guest_program(start_render pvr/start_render.S)
+# A star field of 3,072 textured translucent strips sent through the store
+# queues and rendered every frame: the render benchmark's whole-frame line
+# (emulator only).
+guest_program(strip_scene pvr/strip_scene.c)
 # The sound processor end to end: uploads the ARM7 program arm7_timer_fiq,
 # releases it, and after a number of frames reports the FIQs it counted and
 # its checksum of a block of sound RAM (emulator only; both engines).

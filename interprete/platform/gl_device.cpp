@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,59 +37,19 @@ void main() {
 }
 )";
 
-// Texture stage 0 and the alpha test.  Without a texture the stage gives
-// the diffuse colour and alpha whatever its operation: an untextured
-// polygon shows its vertex colours.
-const char kFragmentShader[] = R"(#version 130
+// Texture stage 0, specular and the alpha test, as a program of its own
+// for each combination (ProgramKey).  The stage's colour and alpha are
+// each one expression of the texel, the diffuse and the specular colour;
+// the pieces below are put together by FragmentSource.
+const char kFragmentHead[] = R"(#version 130
 uniform sampler2D u_texture;
-uniform int u_hasTexture;
-uniform int u_colorOp;
-uniform int u_colorArg1;
-uniform int u_colorArg2;
-uniform int u_alphaOp;
-uniform int u_alphaArg1;
-uniform int u_alphaArg2;
-uniform int u_specularEnable;
-uniform int u_alphaFunc;  // 0: no alpha test
 uniform float u_alphaRef;
 in vec4 v_diffuse;
 in vec4 v_specular;
 in vec2 v_uv;
 out vec4 o_color;
-vec4 Arg(int arg, vec4 tex) {
-  if (arg == 2) return tex;
-  if (arg == 4) return v_specular;
-  return v_diffuse;
-}
-vec4 Op(int op, vec4 a1, vec4 a2) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  if (op == 4) return a1 * a2;
-  if (op == 12) return a1 * v_diffuse.a + a2 * (1.0 - v_diffuse.a);
-  return v_diffuse;
-}
-bool Compare(int func, float a, float ref) {
-  if (func == 1) return false;
-  if (func == 2) return a < ref;
-  if (func == 3) return a == ref;
-  if (func == 4) return a <= ref;
-  if (func == 5) return a > ref;
-  if (func == 6) return a != ref;
-  if (func == 7) return a >= ref;
-  return true;
-}
 void main() {
   vec4 color = v_diffuse;
-  if (u_hasTexture != 0) {
-    vec4 tex = texture(u_texture, v_uv);
-    color.rgb = Op(u_colorOp, Arg(u_colorArg1, tex), Arg(u_colorArg2, tex)).rgb;
-    color.a = Op(u_alphaOp, Arg(u_alphaArg1, tex), Arg(u_alphaArg2, tex)).a;
-  }
-  if (u_specularEnable != 0) color.rgb = min(color.rgb + v_specular.rgb, vec3(1.0));
-  if (u_alphaFunc != 0 && !Compare(u_alphaFunc, floor(color.a * 255.0 + 0.5), u_alphaRef))
-    discard;
-  o_color = color;
-}
 )";
 
 enum TAttribute { E_ATTR_POSITION, E_ATTR_DIFFUSE, E_ATTR_SPECULAR, E_ATTR_UV };
@@ -167,12 +128,96 @@ int MaxMipLevel(uint32_t width, uint32_t height) {
   return level;
 }
 
+// A fragment program's key: what of the state record decides its code.
+// Each stage expression is an operation class and two argument classes.
+enum TOpClass { E_OPC_DIFFUSE, E_OPC_ARG1, E_OPC_ARG2, E_OPC_MODULATE, E_OPC_BLEND };
+enum TArgClass { E_ARG_DIFFUSE, E_ARG_TEXTURE, E_ARG_SPECULAR };
+
+uint32_t ArgClass(uint32_t arg) {
+  return arg == E_TA_TEXTURE    ? E_ARG_TEXTURE
+         : arg == E_TA_SPECULAR ? E_ARG_SPECULAR
+                                : E_ARG_DIFFUSE;
+}
+
+// Operation and arguments in 7 bits: the same code gives the same key.
+uint32_t ExpressionKey(uint32_t op, uint32_t arg1, uint32_t arg2) {
+  uint32_t c = E_OPC_DIFFUSE;
+  switch (op) {
+    case E_TOP_SELECTARG1: c = E_OPC_ARG1; break;
+    case E_TOP_SELECTARG2: c = E_OPC_ARG2; break;
+    case E_TOP_MODULATE: c = E_OPC_MODULATE; break;
+    case E_TOP_BLENDDIFFUSEALPHA: c = E_OPC_BLEND; break;
+    default: break;  // disabled: the diffuse colour
+  }
+  uint32_t a1 = ArgClass(arg1), a2 = ArgClass(arg2);
+  if (c == E_OPC_ARG1 && a1 == E_ARG_DIFFUSE) c = E_OPC_DIFFUSE;
+  if (c == E_OPC_ARG2 && a2 == E_ARG_DIFFUSE) c = E_OPC_DIFFUSE;
+  if (c == E_OPC_DIFFUSE || c == E_OPC_ARG2) a1 = 0;
+  if (c == E_OPC_DIFFUSE || c == E_OPC_ARG1) a2 = 0;
+  return c | a1 << 3 | a2 << 5;
+}
+
+// Bits 0-6 the colour expression, 7-13 the alpha expression (both only
+// with a texture: without one the stage gives the diffuse colour), bit 14
+// a texture, bit 15 specular, bits 16-19 the alpha test's function (0 for
+// none; a test that always passes is none).
+uint32_t ProgramKey(const TDeviceStates& s, bool textured) {
+  const uint32_t* t = s.stage[0];
+  const uint32_t* r = s.render;
+  uint32_t key = 0;
+  if (textured)
+    key = ExpressionKey(t[E_TSS_COLOROP], t[E_TSS_COLORARG1], t[E_TSS_COLORARG2]) |
+          ExpressionKey(t[E_TSS_ALPHAOP], t[E_TSS_ALPHAARG1], t[E_TSS_ALPHAARG2]) << 7 |
+          1u << 14;
+  if (r[E_RS_SPECULARENABLE]) key |= 1u << 15;
+  const uint32_t func = r[E_RS_ALPHATESTENABLE] ? r[E_RS_ALPHAFUNC] : 0;
+  if (func >= E_CMP_NEVER && func < E_CMP_ALWAYS) key |= func << 16;
+  return key;
+}
+
+std::string ArgText(uint32_t a) {
+  return a == E_ARG_TEXTURE ? "tex" : a == E_ARG_SPECULAR ? "v_specular" : "v_diffuse";
+}
+
+std::string ExpressionText(uint32_t e) {
+  const std::string a1 = ArgText((e >> 3) & 3), a2 = ArgText((e >> 5) & 3);
+  switch (e & 7) {
+    case E_OPC_ARG1: return a1;
+    case E_OPC_ARG2: return a2;
+    case E_OPC_MODULATE: return "(" + a1 + " * " + a2 + ")";
+    case E_OPC_BLEND: return "(" + a1 + " * v_diffuse.a + " + a2 + " * (1.0 - v_diffuse.a))";
+    default: return "v_diffuse";
+  }
+}
+
+// The alpha test keeps the pixel when (alpha in 0-255) <op> reference.
+const char* const kCompareText[] = {"", "false", "<", "==", "<=", ">", "!=", ">="};
+
+std::string FragmentSource(uint32_t key) {
+  std::string s = kFragmentHead;
+  if (key & 1u << 14) {
+    s += "  vec4 tex = texture(u_texture, v_uv);\n";
+    s += "  color.rgb = " + ExpressionText(key & 0x7F) + ".rgb;\n";
+    s += "  color.a = " + ExpressionText((key >> 7) & 0x7F) + ".a;\n";
+  }
+  if (key & 1u << 15) s += "  color.rgb = min(color.rgb + v_specular.rgb, vec3(1.0));\n";
+  const uint32_t func = (key >> 16) & 0xF;
+  if (func == E_CMP_NEVER) {
+    s += "  discard;\n";
+  } else if (func) {
+    s += std::string("  if (!(floor(color.a * 255.0 + 0.5) ") + kCompareText[func] +
+         " u_alphaRef)) discard;\n";
+  }
+  s += "  o_color = color;\n}\n";
+  return s;
+}
+
 }  // namespace
 
 struct CGlDevice::TProgram {
   GLuint program = 0;
-  GLint screen, texture, hasTexture, colorOp, colorArg1, colorArg2, alphaOp,
-      alphaArg1, alphaArg2, specularEnable, alphaFunc, alphaRef;
+  GLint alphaRef = -1;
+  float alphaRefValue = -1.0f;  // the value its uniform holds
 };
 
 // ---------------------------------------------------------------------------
@@ -183,9 +228,9 @@ class CGlDevice::CGlVertexBuffer : public CDeviceVertexBuffer {
  public:
   CGlVertexBuffer(CGlDevice* device, uint32_t size) : CDeviceVertexBuffer(device, size) {
     glGenBuffers(1, &m_name);
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    device->BindArrayBuffer(m_name);
     glBufferData(GL_ARRAY_BUFFER, size, Bytes(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    device->UploadDone();
   }
   ~CGlVertexBuffer() override { Release(); }
   GLuint Name() const { return m_name; }
@@ -193,9 +238,9 @@ class CGlDevice::CGlVertexBuffer : public CDeviceVertexBuffer {
  protected:
   void Upload(uint32_t offset, uint32_t size) override {
     if (!Device()->ContextCurrent()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    Device()->BindArrayBuffer(m_name);
     glBufferSubData(GL_ARRAY_BUFFER, offset, size, Bytes() + offset);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Device()->UploadDone();
   }
   void Orphan() override {
     Release();
@@ -205,7 +250,10 @@ class CGlDevice::CGlVertexBuffer : public CDeviceVertexBuffer {
  private:
   CGlDevice* Device() const { return static_cast<CGlDevice*>(m_device); }
   void Release() {
-    if (m_device && m_name && Device()->ContextCurrent()) glDeleteBuffers(1, &m_name);
+    if (m_device && m_name && Device()->ContextCurrent()) {
+      glDeleteBuffers(1, &m_name);
+      Device()->ForgetBuffer(m_name);
+    }
     m_name = 0;
   }
   GLuint m_name = 0;
@@ -217,8 +265,7 @@ class CGlDevice::CGlTexture : public CDeviceTexture {
              TTextureFormat format, const TGlFormat& gl)
       : CDeviceTexture(device, width, height, usage, format), m_gl(gl) {
     glGenTextures(1, &m_name);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_name);
+    device->BindTexture(m_name);
     // One level unless the device makes the mipmaps: a mipmap filter on an
     // incomplete chain would sample black.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -229,17 +276,28 @@ class CGlDevice::CGlTexture : public CDeviceTexture {
                  Texels());
     if (HasMipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
     ResetUnpack();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    device->UploadDone();
   }
   ~CGlTexture() override { Release(); }
   GLuint Name() const { return m_name; }
   bool HasMipmaps() const { return (Usage() & kUsageAutoGenMipmap) != 0; }
 
+  // Sets a sampling parameter of the bound texture when it differs from
+  // what the texture holds.
+  void Parameter(GLenum name, GLint value) {
+    GLint* held = name == GL_TEXTURE_WRAP_S   ? &m_wrapS
+                  : name == GL_TEXTURE_WRAP_T ? &m_wrapT
+                  : name == GL_TEXTURE_MAG_FILTER ? &m_magFilter
+                                                  : &m_minFilter;
+    if (*held == value) return;
+    glTexParameteri(GL_TEXTURE_2D, name, value);
+    *held = value;
+  }
+
  protected:
   void Upload(const TRect& r) override {
     if (!Device()->ContextCurrent()) return;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_name);
+    Device()->BindTexture(m_name);
     SetUnpack(Width());
     const uint8_t* first = Texels() + static_cast<size_t>(r.top) * Pitch() +
                            static_cast<size_t>(r.left) * BytesPerTexel();
@@ -247,7 +305,7 @@ class CGlDevice::CGlTexture : public CDeviceTexture {
                     m_gl.format, m_gl.type, first);
     if (HasMipmaps()) glGenerateMipmap(GL_TEXTURE_2D);
     ResetUnpack();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    Device()->UploadDone();
   }
   void Orphan() override {
     Release();
@@ -268,11 +326,17 @@ class CGlDevice::CGlTexture : public CDeviceTexture {
   static void ResetUnpack() { glPixelStorei(GL_UNPACK_ROW_LENGTH, 0); }
   CGlDevice* Device() const { return static_cast<CGlDevice*>(m_device); }
   void Release() {
-    if (m_device && m_name && Device()->ContextCurrent()) glDeleteTextures(1, &m_name);
+    if (m_device && m_name && Device()->ContextCurrent()) {
+      glDeleteTextures(1, &m_name);
+      Device()->ForgetTexture(m_name);
+    }
     m_name = 0;
   }
   GLuint m_name = 0;
   TGlFormat m_gl;
+  // Sampling parameters as OpenGL makes a texture.
+  GLint m_wrapS = GL_REPEAT, m_wrapT = GL_REPEAT;
+  GLint m_magFilter = GL_LINEAR, m_minFilter = GL_NEAREST_MIPMAP_LINEAR;
 };
 
 // ---------------------------------------------------------------------------
@@ -329,44 +393,29 @@ bool CGlDevice::Init(const char** error) {
     return false;
   }
 
-  GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  m_program = new TProgram;
-  GLuint p = glCreateProgram();
-  m_program->program = p;
-  if (vs) glAttachShader(p, vs);
-  if (fs) glAttachShader(p, fs);
-  glBindAttribLocation(p, E_ATTR_POSITION, "a_position");
-  glBindAttribLocation(p, E_ATTR_DIFFUSE, "a_diffuse");
-  glBindAttribLocation(p, E_ATTR_SPECULAR, "a_specular");
-  glBindAttribLocation(p, E_ATTR_UV, "a_uv");
-  glBindFragDataLocation(p, 0, "o_color");
-  glLinkProgram(p);
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &linked);
-  if (!vs || !fs || !linked) {
+  m_vertexShader = CompileShader(GL_VERTEX_SHADER, kVertexShader);
+  glGenVertexArrays(1, &m_vertexArray);
+  glGenBuffers(1, &m_scratchBuffer);
+  // The program of the default states shows that programs can be made.
+  if (!m_vertexShader || !ProgramFor(ProgramKey(m_states, false))) {
     *error = "the shader program cannot be made";
     return false;
   }
-  TProgram& u = *m_program;
-  u.screen = glGetUniformLocation(p, "u_screen");
-  u.texture = glGetUniformLocation(p, "u_texture");
-  u.hasTexture = glGetUniformLocation(p, "u_hasTexture");
-  u.colorOp = glGetUniformLocation(p, "u_colorOp");
-  u.colorArg1 = glGetUniformLocation(p, "u_colorArg1");
-  u.colorArg2 = glGetUniformLocation(p, "u_colorArg2");
-  u.alphaOp = glGetUniformLocation(p, "u_alphaOp");
-  u.alphaArg1 = glGetUniformLocation(p, "u_alphaArg1");
-  u.alphaArg2 = glGetUniformLocation(p, "u_alphaArg2");
-  u.specularEnable = glGetUniformLocation(p, "u_specularEnable");
-  u.alphaFunc = glGetUniformLocation(p, "u_alphaFunc");
-  u.alphaRef = glGetUniformLocation(p, "u_alphaRef");
-
-  glGenVertexArrays(1, &m_vertexArray);
-  glGenBuffers(1, &m_scratchBuffer);
+  WarmUp();
   return true;
+}
+
+// A driver may build its own code for the vertex layout and the states at
+// the first draw that uses them: one draw of each layout that covers no
+// pixel (its three vertices are one point) does that here.
+void CGlDevice::WarmUp() {
+  const float point[3][8] = {};
+  for (uint32_t fvf : {kFvfXyzrhwDiffuseSpecularTex1, kFvfXyzrhwDiffuseTex1}) {
+    const TDeviceStates saved = m_states;
+    m_states.fvf = fvf;
+    DrawPrimitiveUP(E_PT_TRIANGLELIST, 1, point, FvfStride(fvf));
+    m_states = saved;
+  }
 }
 
 CGlDevice::~CGlDevice() {
@@ -375,14 +424,16 @@ CGlDevice::~CGlDevice() {
   // names here, while the context exists.
   OrphanResources();
   if (current) {
-    if (m_program && m_program->program) glDeleteProgram(m_program->program);
+    Release();
+    for (const auto& p : m_programs)
+      if (p.second->program) glDeleteProgram(p.second->program);
+    if (m_vertexShader) glDeleteShader(m_vertexShader);
     if (m_vertexArray) glDeleteVertexArrays(1, &m_vertexArray);
     if (m_scratchBuffer) glDeleteBuffers(1, &m_scratchBuffer);
     if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
     if (m_colorBuffer) glDeleteRenderbuffers(1, &m_colorBuffer);
     if (m_depthBuffer) glDeleteRenderbuffers(1, &m_depthBuffer);
   }
-  delete m_program;
 }
 
 bool CGlDevice::ContextCurrent() const {
@@ -432,51 +483,17 @@ uint64_t CGlDevice::TextureHostBytes(uint32_t width, uint32_t height, uint32_t u
   return CGraphicsDevice::TextureHostBytes(width, height, usage, format) + driver;
 }
 
-void CGlDevice::BindTarget() {
+// ---------------------------------------------------------------------------
+// The bindings and the state copy
+
+void CGlDevice::Acquire() {
+  if (m_acquired) return;
+  m_acquired = true;
+  m_gl = TGlState();
+  ++m_counters.takings;
   glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
   glViewport(0, 0, kBackBufferWidth, kBackBufferHeight);
   glDepthRange(0.0, 1.0);
-}
-
-bool CGlDevice::Clear(uint32_t flags, uint32_t color, float z) {
-  if (!ContextCurrent()) return false;
-  GLbitfield mask = 0;
-  BindTarget();
-  // The clear ignores the write masks and covers the viewport only.
-  const TViewport& v = m_states.viewport;
-  if (v.x == 0 && v.y == 0 && v.width >= kBackBufferWidth && v.height >= kBackBufferHeight) {
-    glDisable(GL_SCISSOR_TEST);
-  } else {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(v.x),
-              static_cast<GLint>(kBackBufferHeight) - static_cast<GLint>(v.y + v.height),
-              static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height));
-  }
-  if (flags & kClearTarget) {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
-                 (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
-    mask |= GL_COLOR_BUFFER_BIT;
-  }
-  if (flags & kClearZBuffer) {
-    // A raw guest value may be anything: NaN clears to 0, the rest is
-    // clamped to the depth range.
-    const double depth = std::isnan(z) ? 0.0 : z < 0.0f ? 0.0 : z > 1.0f ? 1.0 : z;
-    glDepthMask(GL_TRUE);
-    glClearDepth(depth);
-    mask |= GL_DEPTH_BUFFER_BIT;
-  }
-  if (mask) glClear(mask);
-  glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return true;
-}
-
-void CGlDevice::ApplyDrawStates(uint32_t fvf) {
-  const TDeviceStates& s = m_states;
-  const uint32_t* r = s.render;
-  BindTarget();
-
   // What the user interface, or nobody, may have changed.
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
@@ -488,125 +505,328 @@ void CGlDevice::ApplyDrawStates(uint32_t fvf) {
   glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
   glDisable(GL_DITHER);
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glBlendEquation(GL_FUNC_ADD);
+  glCullFace(GL_BACK);
+  glActiveTexture(GL_TEXTURE0);
+  if (m_samplerObjects) glBindSampler(0, 0);
+  glBindVertexArray(m_vertexArray);
+}
 
-  if (r[E_RS_ZENABLE]) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GlCompare(r[E_RS_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);  // which also stops depth writes
+void CGlDevice::Release() {
+  if (!m_acquired) return;
+  m_acquired = false;
+  if (!ContextCurrent()) return;
+  // The bindings the user interface expects, and every colour channel
+  // written by its clears.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glUseProgram(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void CGlDevice::ReleaseOutsideScene() {
+  if (!InScene()) Release();
+}
+
+void CGlDevice::SceneEnded() { Release(); }
+
+void CGlDevice::BindArrayBuffer(unsigned name) {
+  if (m_acquired && m_gl.arrayBuffer == name) return;
+  glBindBuffer(GL_ARRAY_BUFFER, name);
+  if (m_acquired) m_gl.arrayBuffer = name;
+}
+
+void CGlDevice::BindTexture(unsigned name) {
+  if (m_acquired && m_gl.texture == name) return;
+  if (!m_acquired) glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (m_acquired) m_gl.texture = name;
+}
+
+void CGlDevice::UploadDone() {
+  if (m_acquired) return;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// OpenGL unbinds a deleted object, and may give its name to a new one.
+void CGlDevice::ForgetBuffer(unsigned name) {
+  if (m_gl.arrayBuffer == name) m_gl.arrayBuffer = 0;
+  if (m_gl.layoutBuffer == name) m_gl.layoutBuffer = ~0u;
+}
+
+void CGlDevice::ForgetTexture(unsigned name) {
+  if (m_gl.texture == name) m_gl.texture = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Programs
+
+CGlDevice::TProgram* CGlDevice::ProgramFor(uint32_t key) {
+  auto found = m_programs.find(key);
+  if (found != m_programs.end()) return found->second->program ? found->second.get() : nullptr;
+  std::unique_ptr<TProgram> made(new TProgram);
+  TProgram& u = *made;
+  const std::string source = FragmentSource(key);
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, source.c_str());
+  GLuint p = fs ? glCreateProgram() : 0;
+  if (p) {
+    glAttachShader(p, m_vertexShader);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, E_ATTR_POSITION, "a_position");
+    glBindAttribLocation(p, E_ATTR_DIFFUSE, "a_diffuse");
+    glBindAttribLocation(p, E_ATTR_SPECULAR, "a_specular");
+    glBindAttribLocation(p, E_ATTR_UV, "a_uv");
+    glBindFragDataLocation(p, 0, "o_color");
+    glLinkProgram(p);
+    glDetachShader(p, m_vertexShader);
+    glDetachShader(p, fs);
+    GLint linked = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      glDeleteProgram(p);
+      p = 0;
+    }
   }
-  glDepthMask(r[E_RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  if (fs) glDeleteShader(fs);
+  if (p) {
+    ++m_counters.programsMade;
+    u.program = p;
+    u.alphaRef = glGetUniformLocation(p, "u_alphaRef");
+    // The uniforms that never change.
+    glUseProgram(p);
+    glUniform2f(glGetUniformLocation(p, "u_screen"), static_cast<float>(kBackBufferWidth),
+                static_cast<float>(kBackBufferHeight));
+    glUniform1i(glGetUniformLocation(p, "u_texture"), 0);
+    if (m_acquired)
+      m_gl.program = made.get();
+    else
+      glUseProgram(0);
+  }
+  // A program that cannot be made is not tried again.
+  TProgram* result = p ? made.get() : nullptr;
+  m_programs[key] = std::move(made);
+  return result;
+}
 
+void CGlDevice::PrepareStates(const TDeviceStates& states, bool textured) {
+  if (ContextCurrent()) ProgramFor(ProgramKey(states, textured));
+}
+
+// ---------------------------------------------------------------------------
+// Clear, draws and Present
+
+bool CGlDevice::Clear(uint32_t flags, uint32_t color, float z) {
+  if (!ContextCurrent()) return false;
+  Acquire();
+  GLbitfield mask = 0;
+  // The clear ignores the write masks and covers the viewport only.
+  const TViewport& v = m_states.viewport;
+  const bool whole =
+      v.x == 0 && v.y == 0 && v.width >= kBackBufferWidth && v.height >= kBackBufferHeight;
+  if (!whole) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(v.x),
+              static_cast<GLint>(kBackBufferHeight) - static_cast<GLint>(v.y + v.height),
+              static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height));
+  }
+  if (flags & kClearTarget) {
+    if (m_gl.colorMask != 0xF) {
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      m_gl.colorMask = 0xF;
+    }
+    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                 (color & 0xFF) / 255.0f, (color >> 24) / 255.0f);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & kClearZBuffer) {
+    // A raw guest value may be anything: NaN clears to 0, the rest is
+    // clamped to the depth range.
+    const double depth = std::isnan(z) ? 0.0 : z < 0.0f ? 0.0 : z > 1.0f ? 1.0 : z;
+    if (m_gl.depthMask != GL_TRUE) {
+      glDepthMask(GL_TRUE);
+      m_gl.depthMask = GL_TRUE;
+    }
+    glClearDepth(depth);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (mask) glClear(mask);
+  if (!whole) glDisable(GL_SCISSOR_TEST);
+  ReleaseOutsideScene();
+  return true;
+}
+
+namespace {
+
+// Sets `*held` and enables or disables `cap` when `on` differs from it.
+void Enable(GLenum cap, bool on, int* held) {
+  if (*held == static_cast<int>(on)) return;
+  if (on)
+    glEnable(cap);
+  else
+    glDisable(cap);
+  *held = on;
+}
+
+template <typename F>
+void Set(int* held, int value, F send) {
+  if (*held == value) return;
+  send();
+  *held = value;
+}
+
+}  // namespace
+
+// A draw whose every pixel fails a test that never passes, or that writes
+// neither colour nor depth, changes nothing.
+bool CGlDevice::DrawsNothing() const {
+  const uint32_t* r = m_states.render;
+  const bool depthTest = r[E_RS_ZENABLE] != 0;
+  return (depthTest && r[E_RS_ZFUNC] == E_CMP_NEVER) ||
+         (r[E_RS_ALPHATESTENABLE] && r[E_RS_ALPHAFUNC] == E_CMP_NEVER) ||
+         (r[E_RS_COLORWRITEENABLE] == 0 && !(depthTest && r[E_RS_ZWRITEENABLE]));
+}
+
+bool CGlDevice::ApplyDrawStates(unsigned buffer, uint32_t offset, uint32_t fvf,
+                                uint32_t stride) {
+  const TDeviceStates& s = m_states;
+  const uint32_t* r = s.render;
+  CGlTexture* texture = static_cast<CGlTexture*>(s.texture);
+  TProgram* program = ProgramFor(ProgramKey(s, texture != nullptr));
+  if (!program) return false;
+  Acquire();
+  TGlState& g = m_gl;
+
+  Enable(GL_DEPTH_TEST, r[E_RS_ZENABLE] != 0, &g.depthTest);  // off: no depth writes either
+  if (r[E_RS_ZENABLE]) {
+    const GLenum func = GlCompare(r[E_RS_ZFUNC]);
+    Set(&g.depthFunc, static_cast<int>(func), [&] { glDepthFunc(func); });
+  }
+  const int depthMask = r[E_RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE;
+  Set(&g.depthMask, depthMask, [&] { glDepthMask(static_cast<GLboolean>(depthMask)); });
+
+  Enable(GL_BLEND, r[E_RS_ALPHABLENDENABLE] != 0, &g.blend);
   if (r[E_RS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GlBlend(r[E_RS_SRCBLEND]), GlBlend(r[E_RS_DESTBLEND]));
-  } else {
-    glDisable(GL_BLEND);
+    const GLenum src = GlBlend(r[E_RS_SRCBLEND]), dest = GlBlend(r[E_RS_DESTBLEND]);
+    if (g.srcBlend != static_cast<int>(src) || g.destBlend != static_cast<int>(dest)) {
+      glBlendFunc(src, dest);
+      g.srcBlend = static_cast<int>(src);
+      g.destBlend = static_cast<int>(dest);
+    }
   }
 
   // The mode names the winding that is culled.  The picture is shown the
   // right way up, so a triangle that turns clockwise on screen also turns
   // clockwise in OpenGL's window coordinates: it is culled as a back face
   // when the front is counter-clockwise.
-  if (r[E_RS_CULLMODE] == E_CULL_NONE) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(r[E_RS_CULLMODE] == E_CULL_CW ? GL_CCW : GL_CW);
+  Enable(GL_CULL_FACE, r[E_RS_CULLMODE] != E_CULL_NONE, &g.cull);
+  if (r[E_RS_CULLMODE] != E_CULL_NONE) {
+    const GLenum front = r[E_RS_CULLMODE] == E_CULL_CW ? GL_CCW : GL_CW;
+    Set(&g.frontFace, static_cast<int>(front), [&] { glFrontFace(front); });
   }
-  glPolygonMode(GL_FRONT_AND_BACK, r[E_RS_FILLMODE] == E_FILL_POINT       ? GL_POINT
-                                   : r[E_RS_FILLMODE] == E_FILL_WIREFRAME ? GL_LINE
-                                                                          : GL_FILL);
+  const GLenum polygonMode = r[E_RS_FILLMODE] == E_FILL_POINT       ? GL_POINT
+                             : r[E_RS_FILLMODE] == E_FILL_WIREFRAME ? GL_LINE
+                                                                    : GL_FILL;
+  Set(&g.polygonMode, static_cast<int>(polygonMode),
+      [&] { glPolygonMode(GL_FRONT_AND_BACK, polygonMode); });
   const uint32_t cw = r[E_RS_COLORWRITEENABLE];
-  glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE,
-              cw & 4 ? GL_TRUE : GL_FALSE, cw & 8 ? GL_TRUE : GL_FALSE);
+  Set(&g.colorMask, static_cast<int>(cw), [&] {
+    glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE,
+                cw & 4 ? GL_TRUE : GL_FALSE, cw & 8 ? GL_TRUE : GL_FALSE);
+  });
 
   // Stage 0 and sampler 0.
-  const TProgram& u = *m_program;
-  glUseProgram(u.program);
-  glUniform2f(u.screen, static_cast<float>(kBackBufferWidth),
-              static_cast<float>(kBackBufferHeight));
-  glUniform1i(u.texture, 0);
-  CGlTexture* texture = static_cast<CGlTexture*>(s.texture);
-  const uint32_t* t = s.stage[0];
-  glUniform1i(u.hasTexture, texture ? 1 : 0);
-  glUniform1i(u.colorOp, static_cast<GLint>(t[E_TSS_COLOROP]));
-  glUniform1i(u.colorArg1, static_cast<GLint>(t[E_TSS_COLORARG1]));
-  glUniform1i(u.colorArg2, static_cast<GLint>(t[E_TSS_COLORARG2]));
-  glUniform1i(u.alphaOp, static_cast<GLint>(t[E_TSS_ALPHAOP]));
-  glUniform1i(u.alphaArg1, static_cast<GLint>(t[E_TSS_ALPHAARG1]));
-  glUniform1i(u.alphaArg2, static_cast<GLint>(t[E_TSS_ALPHAARG2]));
-  glUniform1i(u.specularEnable, r[E_RS_SPECULARENABLE] ? 1 : 0);
-  glUniform1i(u.alphaFunc,
-              r[E_RS_ALPHATESTENABLE] ? static_cast<GLint>(r[E_RS_ALPHAFUNC]) : 0);
-  glUniform1f(u.alphaRef, static_cast<float>(r[E_RS_ALPHAREF]));
-
-  glActiveTexture(GL_TEXTURE0);
-  if (m_samplerObjects) glBindSampler(0, 0);
-  glBindTexture(GL_TEXTURE_2D, texture ? texture->Name() : 0);
+  if (g.program != program) {
+    glUseProgram(program->program);
+    g.program = program;
+  }
+  if (r[E_RS_ALPHATESTENABLE] && program->alphaRef >= 0) {
+    const float ref = static_cast<float>(r[E_RS_ALPHAREF]);
+    if (program->alphaRefValue != ref) {
+      glUniform1f(program->alphaRef, ref);
+      program->alphaRefValue = ref;
+    }
+  }
+  BindTexture(texture ? texture->Name() : 0);
   if (texture) {
     const uint32_t* sm = s.sampler[0];
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlWrap(sm[E_SAMP_ADDRESSU]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlWrap(sm[E_SAMP_ADDRESSV]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    sm[E_SAMP_MAGFILTER] == E_TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    texture->Parameter(GL_TEXTURE_WRAP_S, GlWrap(sm[E_SAMP_ADDRESSU]));
+    texture->Parameter(GL_TEXTURE_WRAP_T, GlWrap(sm[E_SAMP_ADDRESSV]));
+    texture->Parameter(GL_TEXTURE_MAG_FILTER,
+                       sm[E_SAMP_MAGFILTER] == E_TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     const bool linear = sm[E_SAMP_MINFILTER] == E_TEXF_LINEAR;
     GLenum min = linear ? GL_LINEAR : GL_NEAREST;
     if (texture->HasMipmaps() && sm[E_SAMP_MIPFILTER] == E_TEXF_LINEAR)
       min = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     else if (texture->HasMipmaps() && sm[E_SAMP_MIPFILTER] == E_TEXF_POINT)
       min = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    texture->Parameter(GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
   }
 
-  // The vertex layout; attribute pointers are set by Draw.
-  glBindVertexArray(m_vertexArray);
-  glEnableVertexAttribArray(E_ATTR_POSITION);
-  glEnableVertexAttribArray(E_ATTR_DIFFUSE);
-  glEnableVertexAttribArray(E_ATTR_UV);
-  if (fvf == kFvfXyzrhwDiffuseSpecularTex1) {
-    glEnableVertexAttribArray(E_ATTR_SPECULAR);
-  } else {
-    glDisableVertexAttribArray(E_ATTR_SPECULAR);
-    glVertexAttrib4f(E_ATTR_SPECULAR, 0.0f, 0.0f, 0.0f, 0.0f);
+  // The vertex layout, from `offset` in `buffer`; draws count their first
+  // vertex from there.
+  if (g.layoutBuffer != buffer || g.layoutOffset != offset || g.layoutFvf != fvf ||
+      g.layoutStride != stride) {
+    BindArrayBuffer(buffer);
+    auto at = [&](uint32_t field) {
+      return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + field));
+    };
+    glEnableVertexAttribArray(E_ATTR_POSITION);
+    glEnableVertexAttribArray(E_ATTR_DIFFUSE);
+    glEnableVertexAttribArray(E_ATTR_UV);
+    glVertexAttribPointer(E_ATTR_POSITION, 4, GL_FLOAT, GL_FALSE, stride, at(0));
+    glVertexAttribPointer(E_ATTR_DIFFUSE, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
+    if (fvf == kFvfXyzrhwDiffuseSpecularTex1) {
+      glEnableVertexAttribArray(E_ATTR_SPECULAR);
+      glVertexAttribPointer(E_ATTR_SPECULAR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
+      glVertexAttribPointer(E_ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, at(24));
+    } else {
+      glDisableVertexAttribArray(E_ATTR_SPECULAR);
+      glVertexAttrib4f(E_ATTR_SPECULAR, 0.0f, 0.0f, 0.0f, 0.0f);
+      glVertexAttribPointer(E_ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, at(20));
+    }
+    g.layoutBuffer = buffer;
+    g.layoutOffset = offset;
+    g.layoutFvf = fvf;
+    g.layoutStride = stride;
   }
-}
-
-bool CGlDevice::Draw(TPrimitiveType type, uint32_t buffer, uint32_t firstByte,
-                     uint32_t vertexCount, uint32_t fvf, uint32_t stride) {
-  ApplyDrawStates(fvf);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  auto at = [&](uint32_t offset) {
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(firstByte + offset));
-  };
-  glVertexAttribPointer(E_ATTR_POSITION, 4, GL_FLOAT, GL_FALSE, stride, at(0));
-  glVertexAttribPointer(E_ATTR_DIFFUSE, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(16));
-  if (fvf == kFvfXyzrhwDiffuseSpecularTex1) {
-    glVertexAttribPointer(E_ATTR_SPECULAR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(20));
-    glVertexAttribPointer(E_ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, at(24));
-  } else {
-    glVertexAttribPointer(E_ATTR_UV, 2, GL_FLOAT, GL_FALSE, stride, at(20));
-  }
-  glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(vertexCount));
-
-  // Leave the bindings the user interface expects.
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindVertexArray(0);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glUseProgram(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
 }
 
 bool CGlDevice::DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) {
-  uint32_t firstByte = 0, bytes = 0;
-  if (!StreamRange(type, start, count, &firstByte, &bytes) || !ContextCurrent())
-    return false;
+  return DrawPrimitives(type, 1, &start, &count);
+}
+
+bool CGlDevice::DrawPrimitives(TPrimitiveType type, uint32_t draws, const uint32_t* starts,
+                               const uint32_t* counts) {
+  if (!ContextCurrent()) return false;
+  bool ok = true;
+  m_firsts.clear();
+  m_counts.clear();
+  for (uint32_t i = 0; i < draws; ++i) {
+    uint32_t firstByte = 0, bytes = 0;
+    if (!StreamRange(type, starts[i], counts[i], &firstByte, &bytes)) {
+      ok = false;
+      continue;
+    }
+    m_firsts.push_back(static_cast<int>(starts[i]));
+    m_counts.push_back(static_cast<int>(VertexCount(type, counts[i])));
+  }
+  if (m_firsts.empty() || DrawsNothing()) return ok;
   const CGlVertexBuffer* buffer = static_cast<const CGlVertexBuffer*>(m_states.stream);
-  return Draw(type, buffer->Name(), firstByte, VertexCount(type, count), m_states.fvf,
-              m_states.streamStride);
+  if (!ApplyDrawStates(buffer->Name(), m_states.streamOffset, m_states.fvf,
+                       m_states.streamStride))
+    return false;
+  if (m_firsts.size() == 1)
+    glDrawArrays(GlPrimitive(type), m_firsts[0], m_counts[0]);
+  else
+    glMultiDrawArrays(GlPrimitive(type), m_firsts.data(), m_counts.data(),
+                      static_cast<GLsizei>(m_firsts.size()));
+  ++m_counters.drawCalls;
+  ReleaseOutsideScene();
+  return ok;
 }
 
 bool CGlDevice::DrawPrimitiveUP(TPrimitiveType type, uint32_t count,
@@ -619,16 +839,21 @@ bool CGlDevice::DrawPrimitiveUP(TPrimitiveType type, uint32_t count,
     return false;
   const uint64_t bytes = static_cast<uint64_t>(n - 1) * stride + fvfStride;
   if (bytes > 0x1000000) return false;
+  if (DrawsNothing()) return true;
+  if (!ApplyDrawStates(m_scratchBuffer, 0, m_states.fvf, stride)) return false;
   // New storage each time: writing into storage a queued draw still reads
   // would make the driver wait for it.
-  glBindBuffer(GL_ARRAY_BUFFER, m_scratchBuffer);
+  BindArrayBuffer(m_scratchBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), vertices, GL_STREAM_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  return Draw(type, m_scratchBuffer, 0, n, m_states.fvf, stride);
+  glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(n));
+  ++m_counters.drawCalls;
+  ReleaseOutsideScene();
+  return true;
 }
 
 bool CGlDevice::Present() {
   if (!ContextCurrent()) return false;
+  Release();
   glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window.pictureFramebuffer);

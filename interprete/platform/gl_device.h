@@ -7,11 +7,23 @@
 // sets that picture's alpha to 1; the window shows the target at its next
 // frame, so a frame that is not presented never reaches the window.
 //
-// The window's user interface shares the context, so no OpenGL state is
-// assumed to survive between calls: every draw, clear and upload sets what
-// it relies on.
+// The window's user interface shares the context.  The device therefore
+// takes the context's bindings (its framebuffer, vertex array and program)
+// at the first clear or draw of a scene and gives them back at EndScene,
+// or right after the call when no scene is open; while it holds them it
+// keeps a copy of the OpenGL state it set and sends only what changed.  At
+// each taking the copy starts empty: nothing the interface may have
+// changed is assumed.
+//
+// The fragment program is chosen by the texture stage's operations, the
+// specular and alpha-test states, each combination its own small program:
+// a software rasteriser's cost per pixel follows the length of the program.
+// PrepareStates builds a combination's program in advance.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/graphics_device.h"
 
@@ -47,9 +59,13 @@ class CGlDevice : public CGraphicsDevice {
                             TTextureFormat format) const override;
   bool Clear(uint32_t flags, uint32_t color, float z) override;
   bool DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) override;
+  // One OpenGL call for all the draws.
+  bool DrawPrimitives(TPrimitiveType type, uint32_t draws, const uint32_t* starts,
+                      const uint32_t* counts) override;
   bool DrawPrimitiveUP(TPrimitiveType type, uint32_t count, const void* vertices,
                        uint32_t stride) override;
   bool Present() override;
+  void PrepareStates(const TDeviceStates& states, bool textured) override;
 
   // The back buffer's framebuffer object (tests read it back).
   unsigned BackBufferFramebuffer() const { return m_framebuffer; }
@@ -57,18 +73,60 @@ class CGlDevice : public CGraphicsDevice {
   // called.  Once the context is gone nothing of it is touched.
   bool ContextCurrent() const;
 
+  // What the device has sent since it was made.
+  struct TCounters {
+    uint32_t drawCalls = 0;     // glDrawArrays and glMultiDrawArrays
+    uint32_t programsMade = 0;  // fragment programs linked
+    uint32_t takings = 0;       // the context's bindings taken
+  };
+  const TCounters& Counters() const { return m_counters; }
+
+ protected:
+  void SceneEnded() override;
+
  private:
   class CGlVertexBuffer;
   class CGlTexture;
   struct TProgram;
 
+  // The OpenGL state the device set while it holds the bindings; -1 (or
+  // ~0) where it is not known.
+  struct TGlState {
+    int depthTest = -1, depthFunc = -1, depthMask = -1;
+    int blend = -1, srcBlend = -1, destBlend = -1;
+    int cull = -1, frontFace = -1;
+    int polygonMode = -1, colorMask = -1;
+    const TProgram* program = nullptr;
+    unsigned texture = ~0u;      // bound on unit 0
+    unsigned arrayBuffer = ~0u;  // GL_ARRAY_BUFFER
+    // The vertex array's attribute layout.
+    unsigned layoutBuffer = ~0u;
+    uint32_t layoutOffset = 0, layoutFvf = 0, layoutStride = 0;
+  };
+
   explicit CGlDevice(const TPresentWindow& window);
   bool Init(const char** error);
-  // Sets every OpenGL state a draw depends on from the state record.
-  void ApplyDrawStates(uint32_t fvf);
-  void BindTarget();
-  bool Draw(TPrimitiveType type, uint32_t buffer, uint32_t firstByte,
-            uint32_t vertexCount, uint32_t fvf, uint32_t stride);
+  // Takes the bindings (once until Release) and gives them back.
+  void Acquire();
+  void Release();
+  // Release unless a scene is open.
+  void ReleaseOutsideScene();
+  // Binds for a resource's upload; after it, outside the bindings the
+  // device holds, the binding goes back to none.
+  void BindArrayBuffer(unsigned name);
+  void BindTexture(unsigned name);
+  void UploadDone();
+  // A resource's OpenGL object is deleted: the state copy forgets it.
+  void ForgetBuffer(unsigned name);
+  void ForgetTexture(unsigned name);
+  // The program for the stage and test states of the record (null when it
+  // cannot be made).
+  TProgram* ProgramFor(uint32_t key);
+  void WarmUp();
+  bool DrawsNothing() const;
+  // Sends what the draw needs of the state record, and the attribute layout
+  // of `buffer` from `offset`; false when no program can draw it.
+  bool ApplyDrawStates(unsigned buffer, uint32_t offset, uint32_t fvf, uint32_t stride);
 
   TPresentWindow m_window;
   unsigned m_framebuffer = 0;
@@ -76,7 +134,13 @@ class CGlDevice : public CGraphicsDevice {
   unsigned m_depthBuffer = 0;
   unsigned m_vertexArray = 0;
   unsigned m_scratchBuffer = 0;  // vertices drawn from memory
-  TProgram* m_program = nullptr;
+  unsigned m_vertexShader = 0;   // shared by every program
+  std::map<uint32_t, std::unique_ptr<TProgram>> m_programs;
   int m_maxTextureSize = 0;
   bool m_samplerObjects = false;  // sampler bindings exist (3.3 and later)
+  bool m_acquired = false;
+  TGlState m_gl;
+  TCounters m_counters;
+  std::vector<int> m_firsts;  // glMultiDrawArrays' arguments
+  std::vector<int> m_counts;
 };

@@ -296,7 +296,15 @@ bool CGraphicsDevice::BeginScene() {
 bool CGraphicsDevice::EndScene() {
   if (!m_inScene) return false;
   m_inScene = false;
+  SceneEnded();
   return true;
+}
+
+bool CGraphicsDevice::DrawPrimitives(TPrimitiveType type, uint32_t draws,
+                                     const uint32_t* starts, const uint32_t* counts) {
+  bool ok = true;
+  for (uint32_t i = 0; i < draws; ++i) ok = DrawPrimitive(type, starts[i], counts[i]) && ok;
+  return ok;
 }
 
 uint32_t CGraphicsDevice::VertexCount(TPrimitiveType type, uint32_t primitives) {

@@ -10,8 +10,8 @@
 //
 // CGraphicsDevice keeps every state in one record (TDeviceStates) that
 // starts at the device's defaults; the OpenGL device (platform/gl_device.h)
-// applies the record at each draw, and tests put a recording device in its
-// place.  Main thread only.
+// sends what of the record changed at each draw, and tests put a recording
+// device in its place.  Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -330,17 +330,29 @@ class CGraphicsDevice {
   // stream's offset).  Fails without a vertex layout or stream, and for
   // vertices outside the buffer.
   virtual bool DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) = 0;
+  // `draws` DrawPrimitive calls with the same states, in order: draw i
+  // takes counts[i] primitives from vertex starts[i].  A device may send
+  // them as one call; this one makes them one by one.  False when one of
+  // them fails (the others are drawn).
+  virtual bool DrawPrimitives(TPrimitiveType type, uint32_t draws, const uint32_t* starts,
+                              const uint32_t* counts);
   // `count` primitives from vertices in memory; stream 0 is unset after.
   virtual bool DrawPrimitiveUP(TPrimitiveType type, uint32_t count,
                                const void* vertices, uint32_t stride) = 0;
   // Shows the back buffer.
   virtual bool Present() = 0;
+  // Readies what a draw with `states` (and a texture when `textured`)
+  // needs, so that the first such draw does not wait for it (a device that
+  // builds shader programs builds them now).  The states are not set.
+  virtual void PrepareStates(const TDeviceStates& /*states*/, bool /*textured*/) {}
 
   static uint32_t VertexCount(TPrimitiveType type, uint32_t primitives);
 
  protected:
   // A state of the record changed (the recording device logs it).
   virtual void StateChanged() {}
+  // EndScene closed the scene.
+  virtual void SceneEnded() {}
   // Vertex range of a DrawPrimitive, checked against stream 0: true with
   // the first byte and byte count to draw.
   bool StreamRange(TPrimitiveType type, uint32_t start, uint32_t count,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pvr/overlay_font.h"
+#include "pvr/render_states.h"
 #include "pvr/texture_cache.h"
 
 CRenderDevice* g_renderDevice = nullptr;
@@ -53,6 +54,7 @@ int CRenderDevice::CreateOn(CGraphicsDevice* d, uint32_t w, uint32_t h) {
   device->SetMaterial(material);
 
   CreateHelpers();
+  PrepareRenderStates(device);
 
   width = device->GetViewport().width;
   height = device->GetViewport().height;

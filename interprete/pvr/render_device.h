@@ -33,7 +33,8 @@ class CRenderDevice {
   // and `height` are replaced by the device's viewport (640 x 480).
   int Create(uint32_t width, uint32_t height, const TPresentWindow& window);
   // The same on a device made elsewhere (tests: a recording device), which
-  // the wrapper then owns.
+  // the wrapper then owns.  Both ready on the device the states the
+  // renderers draw with (PrepareRenderStates), so no render waits for them.
   int CreateOn(CGraphicsDevice* device, uint32_t width, uint32_t height);
   void Destroy();
 

@@ -46,3 +46,30 @@ void ApplyTspFilter(CGraphicsDevice* device, uint32_t tsp) {
   device->SetSamplerState(0, E_SAMP_MAGFILTER, point ? E_TEXF_POINT : E_TEXF_LINEAR);
   device->SetSamplerState(0, E_SAMP_MIPFILTER, point ? E_TEXF_NONE : E_TEXF_LINEAR);
 }
+
+void PrepareRenderStates(CGraphicsDevice* device) {
+  TDeviceStates s;
+  uint32_t* t = s.stage[0];
+  t[E_TSS_COLORARG1] = t[E_TSS_ALPHAARG1] = E_TA_TEXTURE;
+  t[E_TSS_COLORARG2] = t[E_TSS_ALPHAARG2] = E_TA_DIFFUSE;
+  for (uint32_t shading = 0; shading < 4; ++shading) {
+    t[E_TSS_COLOROP] = TspColorOp(shading << 6);
+    t[E_TSS_ALPHAOP] = TspAlphaOp(shading << 6);
+    for (uint32_t specular = 0; specular < 2; ++specular) {
+      s.render[E_RS_SPECULARENABLE] = specular;
+      // Punch-through: alpha above 0.
+      for (uint32_t alphaTest = 0; alphaTest < 2; ++alphaTest) {
+        s.render[E_RS_ALPHATESTENABLE] = alphaTest;
+        s.render[E_RS_ALPHAFUNC] = E_CMP_GREATER;
+        device->PrepareStates(s, true);
+        device->PrepareStates(s, false);
+      }
+    }
+  }
+  // The overlay text: texel alpha times the colour's, tested against 8.
+  s.render[E_RS_SPECULARENABLE] = 0;
+  s.render[E_RS_ALPHATESTENABLE] = 1;
+  s.render[E_RS_ALPHAFUNC] = E_CMP_GREATEREQUAL;
+  t[E_TSS_COLOROP] = t[E_TSS_ALPHAOP] = E_TOP_MODULATE;
+  device->PrepareStates(s, true);
+}

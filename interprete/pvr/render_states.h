@@ -33,3 +33,9 @@ void ApplyTspAddressing(CGraphicsDevice* device, uint32_t tsp);
 // Sets sampler 0's filters: all zero point sampling without mipmaps,
 // otherwise linear everywhere.
 void ApplyTspFilter(CGraphicsDevice* device, uint32_t tsp);
+
+// Readies on the device the stage and test states the renderers, the
+// framebuffer display and the overlay text draw with (every shading
+// instruction, with and without texture, specular and the punch-through
+// alpha test), so that no render waits for them.
+void PrepareRenderStates(CGraphicsDevice* device);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/gl_device.h"
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL_opengl.h>
+
 #include "shell/boot.h"
 #include "shell/main_window.h"
 #include "support/gl_test_support.h"
@@ -646,6 +649,286 @@ TEST_F(GlDeviceTest, PresentedFrameReachesTheWindowOpaque) {
   EXPECT_EQ(windowPixel(150, 150), (std::vector<int>{255, 0, 0}));
   EXPECT_EQ(windowPixel(50, 50), (std::vector<int>{0, 0, 0}));
   ResetBootForTests();
+}
+
+// A vertex buffer holding `quads` (four vertices each, as strips).
+std::unique_ptr<CDeviceVertexBuffer> QuadBuffer(CGlDevice* device,
+                                                const std::vector<std::vector<float>>& quads,
+                                                const std::vector<uint32_t>& colours) {
+  std::unique_ptr<CDeviceVertexBuffer> vb(device->CreateVertexBuffer(
+      static_cast<uint32_t>(quads.size()) * 4 * sizeof(TVertex32),
+      kUsageDynamic | kUsageWriteOnly, kFvfXyzrhwDiffuseSpecularTex1, E_POOL_DEFAULT));
+  void* data = nullptr;
+  if (!vb || !vb->Lock(0, 0, &data, kLockDiscard)) return nullptr;
+  TVertex32* v = static_cast<TVertex32*>(data);
+  for (size_t i = 0; i < quads.size(); ++i)
+    Quad(v + 4 * i, quads[i][0], quads[i][1], quads[i][2], quads[i][3], 0.5f, colours[i]);
+  vb->Unlock();
+  return vb;
+}
+
+GLint Binding(GLenum what) {
+  GLint v = -1;
+  glGetIntegerv(what, &v);
+  return v;
+}
+
+// The bindings the user interface finds: none.
+void ExpectBindingsGivenBack(const char* when) {
+  for (GLenum b : {GL_DRAW_FRAMEBUFFER_BINDING, GL_READ_FRAMEBUFFER_BINDING,
+                   GL_VERTEX_ARRAY_BINDING, GL_CURRENT_PROGRAM, GL_ARRAY_BUFFER_BINDING,
+                   GL_TEXTURE_BINDING_2D})
+    EXPECT_EQ(Binding(b), 0) << "binding 0x" << std::hex << b << " " << when;
+}
+
+// A scene takes the bindings at its first clear or draw and keeps them for
+// every draw until EndScene gives them back; outside a scene a draw gives
+// them back at once.
+TEST_F(GlDeviceTest, SceneHoldsTheBindingsUntilItsEnd) {
+  std::unique_ptr<CDeviceVertexBuffer> vb =
+      QuadBuffer(device_, {{0, 0, 10, 10}, {20, 0, 30, 10}, {40, 0, 50, 10}},
+                 {kRed, kGreen, kRed});
+  ASSERT_NE(vb, nullptr);
+  ASSERT_TRUE(device_->SetStreamSource(0, vb.get(), 0, sizeof(TVertex32)));
+  const uint32_t takings = device_->Counters().takings;
+  ASSERT_TRUE(device_->BeginScene());
+  BeginFrame();
+  EXPECT_EQ(Binding(GL_DRAW_FRAMEBUFFER_BINDING),
+            static_cast<GLint>(device_->BackBufferFramebuffer()));
+  for (uint32_t q = 0; q < 3; ++q)
+    ASSERT_TRUE(device_->DrawPrimitive(E_PT_TRIANGLESTRIP, 4 * q, 2));
+  EXPECT_EQ(device_->Counters().takings, takings + 1);
+  EXPECT_NE(Binding(GL_VERTEX_ARRAY_BINDING), 0);
+  EXPECT_NE(Binding(GL_CURRENT_PROGRAM), 0);
+  ASSERT_TRUE(device_->EndScene());
+  ExpectBindingsGivenBack("after EndScene");
+
+  ASSERT_TRUE(device_->DrawPrimitive(E_PT_TRIANGLESTRIP, 0, 2));
+  ExpectBindingsGivenBack("after a draw outside a scene");
+  EXPECT_EQ(device_->Counters().takings, takings + 2);
+  const TPixels p = BackBuffer();
+  EXPECT_EQ(p.At(5, 5)[0], 255);
+  EXPECT_EQ(p.At(25, 5)[1], 255);
+  EXPECT_EQ(p.At(45, 5)[0], 255);
+  EXPECT_EQ(p.At(35, 5)[0], 0);
+}
+
+// Strips of one DrawPrimitives call are one OpenGL draw and give the
+// picture of the same strips drawn one by one, in order; a strip outside
+// the buffer is left out and the call fails, the others are drawn.
+TEST_F(GlDeviceTest, DrawPrimitivesIsOneDrawInOrder) {
+  std::unique_ptr<CDeviceVertexBuffer> vb =
+      QuadBuffer(device_, {{0, 0, 20, 10}, {10, 0, 30, 10}, {40, 0, 50, 10}},
+                 {kRed, kGreen, Argb(255, 0, 0, 255)});
+  ASSERT_NE(vb, nullptr);
+  ASSERT_TRUE(device_->SetStreamSource(0, vb.get(), 0, sizeof(TVertex32)));
+  const uint32_t starts[3] = {0, 4, 8}, counts[3] = {2, 2, 2};
+  BeginFrame();
+  uint32_t calls = device_->Counters().drawCalls;
+  ASSERT_TRUE(device_->DrawPrimitives(E_PT_TRIANGLESTRIP, 3, starts, counts));
+  EXPECT_EQ(device_->Counters().drawCalls, calls + 1);
+  const TPixels together = BackBuffer();
+  EXPECT_EQ(together.At(15, 5)[1], 255) << "the later strip is over the earlier";
+  EXPECT_EQ(together.At(15, 5)[0], 0);
+
+  BeginFrame();
+  calls = device_->Counters().drawCalls;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(device_->DrawPrimitive(E_PT_TRIANGLESTRIP, starts[i], counts[i]));
+  EXPECT_EQ(device_->Counters().drawCalls, calls + 3);
+  EXPECT_EQ(BackBuffer().rgba, together.rgba);
+
+  BeginFrame();
+  const uint32_t outside[3] = {0, 100, 8};
+  EXPECT_FALSE(device_->DrawPrimitives(E_PT_TRIANGLESTRIP, 3, outside, counts));
+  const TPixels p = BackBuffer();
+  EXPECT_EQ(p.At(5, 5)[0], 255);
+  EXPECT_EQ(p.At(25, 5)[1], 0);
+  EXPECT_EQ(p.At(45, 5)[2], 255);
+}
+
+// What a user interface changes between two scenes does not reach the
+// second: each scene sets again what it draws with.
+TEST_F(GlDeviceTest, SceneSetsAgainWhatTheInterfaceChanged) {
+  auto scene = [&] {
+    EXPECT_TRUE(device_->BeginScene());
+    BeginFrame();
+    device_->SetRenderState(E_RS_ALPHABLENDENABLE, 0);
+    // The quad's strip turns clockwise on screen: culling the other
+    // winding keeps it.
+    device_->SetRenderState(E_RS_CULLMODE, E_CULL_CCW);
+    TVertex32 q[4];
+    Quad(q, 0, 0, 20, 20, 0.5f, kRed);
+    EXPECT_TRUE(DrawQuad(q));
+    device_->SetRenderState(E_RS_CULLMODE, E_CULL_NONE);
+    device_->SetRenderState(E_RS_ALPHABLENDENABLE, 1);
+    device_->SetRenderState(E_RS_SRCBLEND, E_BLEND_ONE);
+    device_->SetRenderState(E_RS_DESTBLEND, E_BLEND_ONE);
+    Quad(q, 10, 0, 30, 20, 0.25f, kGreen);
+    EXPECT_TRUE(DrawQuad(q));
+    EXPECT_TRUE(device_->EndScene());
+    return BackBuffer();
+  };
+  const TPixels first = scene();
+  const int yellow[4] = {255, 255, 0, 255}, red[4] = {255, 0, 0, 255};
+  EXPECT_TRUE(Near(first.At(15, 10), yellow, 0)) << Rgba(first.At(15, 10));
+  EXPECT_TRUE(Near(first.At(5, 10), red, 0)) << Rgba(first.At(5, 10));
+
+  // What an interface might leave behind.
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_ZERO);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT_AND_BACK);
+  glDepthFunc(GL_NEVER);
+  glDepthMask(GL_FALSE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glBindFramebuffer(GL_FRAMEBUFFER, PictureTargetFramebuffer());
+  glActiveTexture(GL_TEXTURE3);
+
+  const TPixels second = scene();
+  EXPECT_EQ(second.rgba, first.rgba);
+
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vao);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+// Textures and buffers made, written and deleted between the draws of one
+// scene: each draw uses what its states name, also when a deleted
+// object's name comes back for a new one.
+TEST_F(GlDeviceTest, ResourcesChangedWithinASceneDrawRight) {
+  auto texture = [&](uint32_t argb) {
+    CDeviceTexture* t = device_->CreateTexture(1, 1, 1, 0, E_FMT_A8R8G8B8, E_POOL_MANAGED);
+    TLockedRect lr;
+    if (t && t->LockRect(0, &lr, nullptr, 0)) {
+      *static_cast<uint32_t*>(lr.bits) = argb;
+      t->UnlockRect(0);
+    }
+    return t;
+  };
+  ASSERT_TRUE(device_->BeginScene());
+  BeginFrame();
+  TVertex32 q[4];
+  std::unique_ptr<CDeviceTexture> red(texture(kRed));
+  ASSERT_TRUE(device_->SetTexture(0, red.get()));
+  Quad(q, 0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+  ASSERT_TRUE(DrawQuad(q));
+  red.reset();  // bound: the device draws untextured after
+  std::unique_ptr<CDeviceTexture> green(texture(kGreen));
+  Quad(q, 10, 0, 20, 10, 0.5f, Argb(255, 0, 0, 255));
+  ASSERT_TRUE(DrawQuad(q));
+  ASSERT_TRUE(device_->SetTexture(0, green.get()));
+  Quad(q, 20, 0, 30, 10, 0.5f, 0xFFFFFFFF);
+  ASSERT_TRUE(DrawQuad(q));
+  ASSERT_TRUE(device_->SetTexture(0, nullptr));
+
+  // A buffer made and written in the scene, then written again behind
+  // the range drawn.
+  std::unique_ptr<CDeviceVertexBuffer> vb =
+      QuadBuffer(device_, {{30, 0, 40, 10}, {0, 0, 1, 1}}, {kRed, 0});
+  ASSERT_NE(vb, nullptr);
+  ASSERT_TRUE(device_->SetStreamSource(0, vb.get(), 0, sizeof(TVertex32)));
+  ASSERT_TRUE(device_->DrawPrimitive(E_PT_TRIANGLESTRIP, 0, 2));
+  void* data = nullptr;
+  ASSERT_TRUE(vb->Lock(4 * sizeof(TVertex32), 4 * sizeof(TVertex32), &data, kLockNoOverwrite));
+  Quad(static_cast<TVertex32*>(data), 40, 0, 50, 10, 0.5f, kGreen);
+  ASSERT_TRUE(vb->Unlock());
+  ASSERT_TRUE(device_->DrawPrimitive(E_PT_TRIANGLESTRIP, 4, 2));
+  ASSERT_TRUE(device_->EndScene());
+
+  const TPixels p = BackBuffer();
+  const int expected[5][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 0}};
+  for (int i = 0; i < 5; ++i) {
+    const int e[4] = {expected[i][0], expected[i][1], expected[i][2], 255};
+    EXPECT_TRUE(Near(p.At(10 * i + 5, 5), e, 0))
+        << "quad " << i << " " << Rgba(p.At(10 * i + 5, 5));
+  }
+}
+
+// A draw that no pixel passes (a depth or alpha test that never passes),
+// or that writes neither colour nor depth, is not sent and succeeds; one
+// that writes depth only is drawn.
+TEST_F(GlDeviceTest, DrawsThatWriteNothingAreNotSent) {
+  struct TCase {
+    TRenderState state;
+    uint32_t value;
+    bool sent;
+  } cases[] = {
+      {E_RS_ZFUNC, E_CMP_NEVER, false},
+      {E_RS_ALPHAFUNC, E_CMP_NEVER, false},  // with the alpha test on
+      {E_RS_COLORWRITEENABLE, 0, true},      // depth is still written
+  };
+  for (const TCase& c : cases) {
+    BeginFrame();
+    const TDeviceStates saved = device_->States();
+    device_->SetRenderState(E_RS_ALPHATESTENABLE, c.state == E_RS_ALPHAFUNC);
+    device_->SetRenderState(c.state, c.value);
+    const uint32_t calls = device_->Counters().drawCalls;
+    TVertex32 q[4];
+    Quad(q, 0, 0, 10, 10, 0.25f, kRed);
+    ASSERT_TRUE(DrawQuad(q));
+    EXPECT_EQ(device_->Counters().drawCalls, calls + (c.sent ? 1 : 0)) << c.state;
+    device_->SetStates(saved);
+    // A quad behind it shows where the first one wrote depth.
+    Quad(q, 0, 0, 20, 10, 0.5f, kGreen);
+    ASSERT_TRUE(DrawQuad(q));
+    const TPixels p = BackBuffer();
+    EXPECT_EQ(p.At(5, 5)[0], 0) << c.state;
+    EXPECT_EQ(p.At(5, 5)[1], c.sent ? 0 : 255) << c.state;
+    EXPECT_EQ(p.At(15, 5)[1], 255) << c.state;
+  }
+  device_->SetRenderState(E_RS_COLORWRITEENABLE, 0);
+  device_->SetRenderState(E_RS_ZWRITEENABLE, 0);
+  const uint32_t calls = device_->Counters().drawCalls;
+  TVertex32 q[4];
+  Quad(q, 0, 0, 10, 10, 0.25f, kRed);
+  EXPECT_TRUE(DrawQuad(q));
+  EXPECT_EQ(device_->Counters().drawCalls, calls);
+}
+
+// A program is made once for each combination of the stage and test
+// states, by PrepareStates before the first draw that needs it; states
+// that the program does not read make none.
+TEST_F(GlDeviceTest, ProgramsAreMadeOncePerCombination) {
+  std::unique_ptr<CDeviceTexture> tex(
+      device_->CreateTexture(1, 1, 1, 0, E_FMT_A8R8G8B8, E_POOL_MANAGED));
+  ASSERT_NE(tex, nullptr);
+  TDeviceStates s = device_->States();
+  s.stage[0][E_TSS_COLOROP] = E_TOP_BLENDDIFFUSEALPHA;
+  s.stage[0][E_TSS_ALPHAOP] = E_TOP_SELECTARG2;
+  s.render[E_RS_ALPHATESTENABLE] = 1;
+  s.render[E_RS_ALPHAFUNC] = E_CMP_LESS;
+  const uint32_t made = device_->Counters().programsMade;
+  device_->PrepareStates(s, true);
+  EXPECT_EQ(device_->Counters().programsMade, made + 1);
+  device_->PrepareStates(s, true);
+  EXPECT_EQ(device_->Counters().programsMade, made + 1);
+
+  s.texture = tex.get();
+  s.render[E_RS_ALPHAREF] = 77;
+  s.render[E_RS_ZFUNC] = E_CMP_GREATER;
+  s.render[E_RS_ALPHABLENDENABLE] = 1;
+  device_->SetStates(s);
+  BeginFrame();
+  TVertex32 q[4];
+  Quad(q, 0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+  ASSERT_TRUE(DrawQuad(q));
+  EXPECT_EQ(device_->Counters().programsMade, made + 1);
+  device_->SetRenderState(E_RS_ALPHAFUNC, E_CMP_GREATER);
+  ASSERT_TRUE(DrawQuad(q));
+  EXPECT_EQ(device_->Counters().programsMade, made + 2);
 }
 
 // Without a current context, or without a picture target, there is no

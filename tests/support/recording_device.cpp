@@ -61,8 +61,18 @@ bool CRecordingDevice::DrawPrimitive(TPrimitiveType type, uint32_t start, uint32
   TRecordedDraw d{type, start, count, false, m_states.streamStride, m_states, {}};
   const uint8_t* p = m_states.stream->Bytes() + first;
   d.vertices.assign(p, p + bytes);
+  d.call = m_inCall ? m_calls : ++m_calls;
   draws.push_back(d);
   return true;
+}
+
+bool CRecordingDevice::DrawPrimitives(TPrimitiveType type, uint32_t n, const uint32_t* starts,
+                                      const uint32_t* counts) {
+  ++m_calls;
+  m_inCall = true;
+  const bool ok = CGraphicsDevice::DrawPrimitives(type, n, starts, counts);
+  m_inCall = false;
+  return ok;
 }
 
 bool CRecordingDevice::DrawPrimitiveUP(TPrimitiveType type, uint32_t count,
@@ -74,6 +84,7 @@ bool CRecordingDevice::DrawPrimitiveUP(TPrimitiveType type, uint32_t count,
   TRecordedDraw d{type, 0, count, true, stride, m_states, {}};
   const uint8_t* p = static_cast<const uint8_t*>(vertices);
   d.vertices.assign(p, p + (n - 1) * stride + size);
+  d.call = ++m_calls;
   draws.push_back(d);
   return true;
 }

@@ -14,6 +14,9 @@ struct TRecordedDraw {
   uint32_t stride;
   TDeviceStates states;
   std::vector<uint8_t> vertices;  // the bytes the draw reads
+  // The device call that drew it, counted from 1: the draws of one
+  // DrawPrimitives call share their number.
+  uint32_t call = 0;
 };
 
 struct TRecordedClear {
@@ -39,6 +42,8 @@ class CRecordingDevice : public CGraphicsDevice {
                                 uint32_t usage, TTextureFormat format, TPool pool) override;
   bool Clear(uint32_t flags, uint32_t color, float z) override;
   bool DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) override;
+  bool DrawPrimitives(TPrimitiveType type, uint32_t draws, const uint32_t* starts,
+                      const uint32_t* counts) override;
   bool DrawPrimitiveUP(TPrimitiveType type, uint32_t count, const void* vertices,
                        uint32_t stride) override;
   bool Present() override;
@@ -57,4 +62,6 @@ class CRecordingDevice : public CGraphicsDevice {
  private:
   class CVertexBuffer;
   class CTexture;
+  uint32_t m_calls = 0;
+  bool m_inCall = false;  // inside DrawPrimitives
 };

@@ -11,6 +11,7 @@
 #include "pvr/batched/render_state_cache.h"
 #include "pvr/batched/ta_parser.h"
 #include "pvr/batched/vertex_buffer_pool.h"
+#include "pvr/draw_run.h"
 #include "pvr/framebuffer_display.h"
 #include "platform/fp_control.h"
 #include "pvr/render_device.h"
@@ -75,18 +76,24 @@ void UploadLists(CGraphicsDevice* device) {
   if (previous) previous->Finish();
 }
 
+// Batches of one buffer whose keys set the same states are drawn as one
+// run, in key order.
 void DrawLists(CGraphicsDevice* device) {
   device->SetRenderState(E_RS_CLIPPING, 1);
   DrawBackgroundPlane(device);
   device->SetFVF(kFvfXyzrhwDiffuseSpecularTex1);
   CRenderStateCache cache;
+  CDrawRun run;
   const CDynamicVB* stream = nullptr;
   for (int p = 0; p < E_PASS_COUNT; ++p) {
+    const bool translucent = p == E_PASS_TRANSLUCENT;
     if (p == E_PASS_OPAQUE) cache.BeginOpaque(device);
     if (p == E_PASS_PUNCH_THROUGH) cache.BeginPunchThrough(device);
-    if (p == E_PASS_TRANSLUCENT) cache.BeginTranslucent(device);
+    if (translucent) cache.BeginTranslucent(device);
     for (const TDrawBatch& b : g_batches[p]) {
-      if (p == E_PASS_TRANSLUCENT)
+      if (b.buffer != stream || !cache.Unchanged(*b.key, b.texture, translucent))
+        run.Flush(device);
+      if (translucent)
         cache.ApplyTranslucent(*b.key, b.texture);
       else
         cache.ApplyOpaque(*b.key, b.texture);
@@ -94,8 +101,9 @@ void DrawLists(CGraphicsDevice* device) {
         device->SetStreamSource(0, b.buffer->buffer.get(), 0, sizeof(TScreenVertex));
         stream = b.buffer;
       }
-      device->DrawPrimitive(E_PT_TRIANGLESTRIP, b.start, b.primitives);
+      run.Add(b.start, b.primitives);
     }
+    run.Flush(device);
     g_batches[p].clear();
   }
   device->SetStreamSource(0, nullptr, 0, 0);

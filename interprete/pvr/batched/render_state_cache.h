@@ -17,6 +17,9 @@ class CRenderStateCache {
   // `texture`: the collector's texture (null: none).
   void ApplyOpaque(const TRenderKey& key, CDeviceTexture* texture);
   void ApplyTranslucent(const TRenderKey& key, CDeviceTexture* texture);
+  // True when the Apply of this pass would set nothing: the batch draws
+  // with the states of the one before.
+  bool Unchanged(const TRenderKey& key, CDeviceTexture* texture, bool translucent) const;
 
  private:
   enum TCached {
@@ -35,6 +38,8 @@ class CRenderStateCache {
   // True (and remembered) when `value` differs from the cached one.
   bool Changed(TCached which, uint32_t value);
   void Apply(const TRenderKey& key, CDeviceTexture* texture, bool blend);
+  // The cached values of a key, in the order of TCached.
+  static void Values(const TRenderKey& key, uint32_t out[E_C_COUNT]);
 
   CGraphicsDevice* m_device = nullptr;
   int64_t m_values[E_C_COUNT] = {};

@@ -8,6 +8,7 @@
 #include "platform/fp_control.h"
 #include "platform/host_keyboard.h"
 #include "pvr/background_plane.h"
+#include "pvr/draw_run.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/render_device.h"
 #include "pvr/render_states.h"
@@ -115,15 +116,30 @@ void ApplyStrip(CGraphicsDevice* d, const TStripRecord& r, bool blend) {
   d->SetTexture(0, r.texture ? r.texture->Texture() : nullptr);
 }
 
+// Whether two headed strips set the same states.
+bool SameStates(const TStripRecord& a, const TStripRecord& b) {
+  return a.ispTsp == b.ispTsp && a.tsp == b.tsp && a.texture.get() == b.texture.get();
+}
+
+// The strips in order, each run of strips that draw with the same states
+// (strips without a header, and headed ones equal to the header before)
+// as one call.
 void DrawList(CGraphicsDevice* d, const CStripList& list, bool blend) {
   BeginStates(d, blend);
   d->SetStreamSource(0, list.vertexBuffer.get(), 0, kVertexBytes);
+  CDrawRun run;
+  const TStripRecord* states = nullptr;  // the header the run draws with
   for (uint32_t i = 0; i < list.recordCount; ++i) {
     const TStripRecord& r = list.records[i];
     if (r.end - r.first <= 2) continue;
-    if (r.hasHeader) ApplyStrip(d, r, blend);
-    d->DrawPrimitive(E_PT_TRIANGLESTRIP, list.base + r.first - list.begin, r.end - r.first - 2);
+    if (r.hasHeader) {
+      if (!states || !SameStates(*states, r)) run.Flush(d);
+      ApplyStrip(d, r, blend);
+      states = &r;
+    }
+    run.Add(list.base + r.first - list.begin, r.end - r.first - 2);
   }
+  run.Flush(d);
 }
 
 }  // namespace

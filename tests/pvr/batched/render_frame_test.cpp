@@ -213,6 +213,32 @@ TEST_F(RenderFrameTest, StateCacheSetsOnlyWhatChanges) {
   EXPECT_EQ(d.GetRenderState(E_RS_ZFUNC), IspZFunc(a.ispTsp));
 }
 
+// Keys that set the same states are drawn as one device call in key
+// order; a key that changes a state starts the next call.  The header of
+// the second key differs only in its Gouraud bit, which no state reads.
+TEST_F(RenderFrameTest, KeysOfEqualStatesAreOneCall) {
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(Header(0, 6u << 29));
+  Feed(Rect(0, 0, 8, 8, 1.0f, 0xFF000001));
+  Feed(TBlock{Pcw(4, 0, 1u << 1), 6u << 29, 0, 0, 0, 0, 0, 0});
+  Feed(Rect(8, 0, 16, 8, 1.0f, 0xFF000002));
+  Feed(Header(0, 1u << 29));  // LESS: sorts first
+  Feed(Rect(16, 0, 24, 8, 1.0f, 0xFF000003));
+  Feed(EndOfList());
+  Feed(Header(4));
+  Feed(EndOfList());
+  WriteRegister(kStartRender, 1);
+  const auto draws = ListDraws();
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(DrawnVertices(draws[0])[0].colour, 0xFF000003u);
+  EXPECT_EQ(DrawnVertices(draws[1])[0].colour, 0xFF000001u);
+  EXPECT_EQ(DrawnVertices(draws[2])[0].colour, 0xFF000002u);
+  EXPECT_NE(draws[0].call, draws[1].call);
+  EXPECT_EQ(draws[1].call, draws[2].call);
+  EXPECT_TRUE(draws[1].states == draws[2].states);
+  EXPECT_EQ(draws[0].states.render[E_RS_ZFUNC], static_cast<uint32_t>(E_CMP_LESS));
+}
+
 // Reservations in one buffer, as a table of steps on one CDynamicVB.
 TEST_F(RenderFrameTest, ReserveTakesChunksAndDiscardsOnlyOldBuffers) {
   CRecordingDevice d;

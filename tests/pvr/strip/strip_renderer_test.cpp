@@ -86,6 +86,40 @@ std::vector<TBlock> Strip(float x, int n) {
   return b;
 }
 
+// Strips are drawn in order, each run of strips with the same states as
+// one device call: strips without a header, and headed ones whose header
+// sets what the one before set.  A header that changes a state, and a
+// strip too short to draw, do not change the order.
+TEST_F(StripRendererTest, StripsOfEqualStatesAreOneCall) {
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(Header(0, kDepthGreaterEqual));
+  Feed(Join(Strip(0, 3), Strip(100, 4)));
+  Feed(Header(0, kDepthGreaterEqual));
+  Feed(Join(Strip(200, 4), Strip(250, 2)));
+  Feed(Header(0, kDepthLess));
+  Feed(Strip(300, 4));
+  Feed(Header(0, kDepthGreaterEqual));
+  Feed(Strip(400, 4));
+  Feed(EndOfList());
+  Feed(Header(2));
+  Feed(EndOfList());
+  Render();
+  const std::vector<TRecordedDraw> d = Draws(g_stripListA);
+  ASSERT_EQ(d.size(), 5u);
+  const float xs[5] = {-0.5f, 99.5f, 199.5f, 299.5f, 399.5f};
+  for (int i = 0; i < 5; ++i) {
+    TScreenVertex v;
+    memcpy(&v, d[i].vertices.data(), sizeof v);
+    EXPECT_EQ(v.x, xs[i]) << i;
+  }
+  EXPECT_EQ(d[0].call, d[1].call);
+  EXPECT_EQ(d[1].call, d[2].call);
+  EXPECT_NE(d[2].call, d[3].call);
+  EXPECT_NE(d[3].call, d[4].call);
+  EXPECT_EQ(d[3].states.render[E_RS_ZFUNC], static_cast<uint32_t>(E_CMP_LESS));
+  EXPECT_EQ(d[4].states.render[E_RS_ZFUNC], static_cast<uint32_t>(E_CMP_GREATEREQUAL));
+}
+
 // One opaque polygon sent as three strips: one headed record and two
 // without header, drawn in order, all three with the header's states.
 TEST_F(StripRendererTest, ThreeStripsOfOnePolygon) {
