@@ -22,6 +22,8 @@ guest_program(bench_empty sh4/bench_empty.c)
 guest_program(sort_dma_flood shell/sort_dma_flood.S)
 guest_program(sleep_forever shell/sleep_forever.S)
 guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)
+# Unsupported GD-ROM commands raised one after another.
+guest_program(gdrom_bad_commands shell/gdrom_bad_commands.c)
 guest_program(timer_irq irq/timer_irq.S)
 # Vertical-blank and timer interrupts over hundreds of frames with a
 # vertical-blank handler that clears its status bit late (emulator only;

@@ -61,8 +61,10 @@ void Reply(const uint8_t* table, uint32_t length, uint32_t limit) {
   GdromSendBytesToHost(n);
 }
 
+// One box per run for every unsupported command; the others' codes go to
+// stderr and the debug log.
 void ShowUnsupported(const char* caption, const char* text) {
-  ShowGuestMessageBox(caption, text, E_MESSAGE_ERROR);
+  ShowGuestMessageBox("gd-rom command", caption, text, E_MESSAGE_ERROR);
 }
 
 void TestUnit() {

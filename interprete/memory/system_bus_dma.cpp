@@ -81,7 +81,7 @@ void WriteG2Start(uint32_t reg, uint32_t, uint32_t) {
 }
 
 void ShowSortDmaBox(const char* caption, const char* text) {
-  ShowGuestMessageBox(caption, text, E_MESSAGE_INFO);
+  ShowGuestMessageBox("sort dma", caption, text, E_MESSAGE_INFO);
 }
 
 // The sort-DMA engine is not emulated: the user is told, and no transfer is

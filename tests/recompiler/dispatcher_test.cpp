@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "platform/close_request.h"
 #include "platform/fp_control.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4_intc.h"
@@ -209,6 +210,28 @@ TEST(Dispatcher, SleepingCpuEndsItsFrames) {
   EXPECT_EQ(g_blockRuns, 0u);
   EXPECT_EQ(m.cpu->pc, kPc);
   EXPECT_EQ(m.cpu->sleeping, 1);
+}
+
+// A request to end the program ends the frame at the next tick, whether
+// blocks run or the CPU sleeps.
+TEST(Dispatcher, CloseRequestEndsTheFrameAtTheNextTick) {
+  for (const bool sleeping : {false, true}) {
+    SCOPED_TRACE(sleeping);
+    CRecompilerMachine m;
+    g_recompiler.BuildDispatcher(Targets(CountingTick, Sh4CheckInterrupts));
+    MakeCyclesBlock(m.cpu, kPc, 2000);
+    m.cpu->pc = kPc;
+    m.cpu->sleeping = sleeping;
+    ResetProbes(0);
+    RequestClose();
+    g_recompiler.Run();
+    ClearCloseRequestForTests();
+    EXPECT_EQ(g_ticks, 1u);
+    EXPECT_EQ(m.cpu->frameCycles, 2000u);
+    EXPECT_EQ(m.cpu->frameCount, 0u);
+    // Blocks run: the one before the tick and the one after it.
+    EXPECT_EQ(g_blockRuns, sleeping ? 0u : 2u);
+  }
 }
 
 // irqPending is offered between ticks only, once per request, and always
