@@ -54,6 +54,8 @@ guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
 # RAM or the store queues: one-block routines and loops whose pointer steps
 # out of main RAM (emulator only; both engines).
 guest_program(ram_guard sh4mem/ram_guard.c sh4mem/ram_guard.S)
+# How long the CPU waits after starting a transfer, timed by the timer unit.
+guest_program(bus_wait_timer dma/bus_wait_timer.c)
 # The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
 # (emulator only).
 guest_program(fb_pattern pvr/fb_pattern.c)

@@ -131,9 +131,11 @@ void Read(const uint8_t* p) {
   // PIO: what the reply buffer holds.
   constexpr uint32_t kMaxSectors = kGdReplyBufferSize / CDrive::kSectorSize;
   const uint32_t sectors = count < kMaxSectors ? count : kMaxSectors;
-  if (sectors && g_drive)
+  if (sectors && g_drive) {
     g_drive->ReadSectorsHostFp(g_gdrom.buffer, static_cast<int>(fad), static_cast<int>(sectors),
                                mode2, true);
+    GdromWaitForSectors(sectors);
+  }
   GdromSendBytesToHost(sectors * CDrive::kSectorSize);
 }
 

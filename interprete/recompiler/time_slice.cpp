@@ -23,6 +23,9 @@ void GENERATED_CALLABLE TimeSliceTick() {
   // A request to end the program ends the frame here, so the program
   // quits within a slice whatever the guest does.
   if (CloseRequested()) g_frameDone = 1;
+  // The dispatcher ticks a waiting CPU on its own turns only (nothing runs
+  // then): this is one slice of the wait.
+  if (cpu->busWaitCycles) cpu->PassBusWaitSlice();
   // The timer unit, the system bus's raster and interrupts with the
   // drive's countdown, the sound chip's clock; then the sound processor's
   // share of the slice.

@@ -32,6 +32,7 @@ const TCpuPort kRecordingPort = {
     0,
     nullptr,  // no DMA controller
     nullptr,
+    nullptr,  // no waits for a bus
 };
 
 void Store(uint32_t address, uint32_t value) {
