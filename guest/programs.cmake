@@ -22,7 +22,9 @@ guest_program(bench_empty sh4/bench_empty.c)
 guest_program(sort_dma_flood shell/sort_dma_flood.S)
 guest_program(sleep_forever shell/sleep_forever.S)
 guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)
-# Unsupported GD-ROM commands raised one after another.
+# Bulk transfers started in a loop (the selector in flash picks which), and
+# unsupported GD-ROM commands raised one after another.
+guest_program(bus_flood shell/bus_flood.c)
 guest_program(gdrom_bad_commands shell/gdrom_bad_commands.c)
 guest_program(timer_irq irq/timer_irq.S)
 # Vertical-blank and timer interrupts over hundreds of frames with a
