@@ -18,6 +18,11 @@ void* WatchCloseSignals(void*) {
   return nullptr;
 }
 
+// A child that the program forks (the browser SDL_OpenURL starts) takes the
+// signals as a new process does: a blocked signal mask would be inherited
+// through exec, and the child would ignore SIGINT and SIGTERM.
+void UnblockInChild() { pthread_sigmask(SIG_UNBLOCK, &g_closeSignals, nullptr); }
+
 }  // namespace
 
 void RequestClose() { g_closeRequested = 1; }
@@ -32,6 +37,8 @@ bool CatchCloseSignals() {
   sigemptyset(&g_closeSignals);
   sigaddset(&g_closeSignals, SIGINT);
   sigaddset(&g_closeSignals, SIGTERM);
+  static const bool childHandler = pthread_atfork(nullptr, nullptr, UnblockInChild) == 0;
+  if (!childHandler) return false;
   if (pthread_sigmask(SIG_BLOCK, &g_closeSignals, nullptr) != 0) return false;
   pthread_t thread;
   if (pthread_create(&thread, nullptr, WatchCloseSignals, nullptr) != 0) {

@@ -12,7 +12,8 @@ bool CloseRequested();
 // Makes SIGINT and SIGTERM sent to the process set the request instead of
 // ending it.  To be called before any other thread exists: the signals are
 // blocked in the calling thread and in the threads made after it, and a
-// thread of its own waits for them.  False when that could not be set up.
+// thread of its own waits for them.  A child process forked afterwards gets
+// them unblocked.  False when that could not be set up.
 bool CatchCloseSignals();
 
 // Tests only: the request cleared.

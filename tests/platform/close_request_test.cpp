@@ -3,7 +3,9 @@
 // Each case runs in a child process: catching the signals changes the
 // signal mask of the process for good.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +33,27 @@ TEST(CloseRequestDeathTest, CaughtSignalsSetTheRequest) {
     SCOPED_TRACE(sig);
     EXPECT_EXIT(CatchAndSend(sig), ::testing::ExitedWithCode(0), "");
   }
+}
+
+// In the child: 0 when a process it forks after catching the signals has
+// them unblocked, as a new process (a browser started from the About box)
+// must.
+[[noreturn]] void CatchAndFork() {
+  if (!CatchCloseSignals()) _exit(2);
+  const pid_t child = fork();
+  if (child == 0) {
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    _exit(sigismember(&blocked, SIGINT) || sigismember(&blocked, SIGTERM) ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) _exit(3);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+}
+
+TEST(CloseRequestDeathTest, ForkedChildTakesTheSignals) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CatchAndFork(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CloseRequest, RequestStaysSet) {
