@@ -138,7 +138,10 @@ TEST_F(HostileGuestTest, FatalBoxGivesWayToCloseRequests) {
     SCOPED_TRACE(signal ? "SIGTERM" : "TOLVENA_QUIT_AFTER");
     remove("dc_flash.bin");
     TEnv env = {{"TOLVENA_AUTOINIT", "1"}};
-    if (!signal) env["TOLVENA_QUIT_AFTER"] = "40";
+    // Few turns: the guest stops in its first frame, and a turn of the box
+    // under Xvfb took over a second through qemu-i386 on a loaded machine
+    // (40 outlasted the 60 s below).
+    if (!signal) env["TOLVENA_QUIT_AFTER"] = "10";
     std::unique_ptr<CRun> run = RunUnderX11({"-file", GuestPath("ldtlb_after_flash")}, env);
     ASSERT_TRUE(run->started());
     ASSERT_TRUE(run->WaitForError("ERROR: mmu not supported")) << run->err();
