@@ -35,7 +35,7 @@ CSoundOut* MakeNoOut() { return new CNoOut; }
 uint32_t g_frame = 0;
 const TCpuPort kClockPort = {
     [] {}, [](uint32_t) {}, [] { return g_frame; }, [] { return 0u; }, nullptr, nullptr,
-    nullptr, 0, nullptr, nullptr};
+    nullptr, 0, nullptr, nullptr, nullptr};
 
 // The sound clock alone, ticked as the CPU ticks it: 900 slices a frame.
 double TickRealTime(double seconds) {

@@ -22,6 +22,10 @@ guest_program(bench_empty sh4/bench_empty.c)
 guest_program(sort_dma_flood shell/sort_dma_flood.S)
 guest_program(sleep_forever shell/sleep_forever.S)
 guest_program(ldtlb_after_flash shell/ldtlb_after_flash.S)
+# Bulk transfers started in a loop (the selector in flash picks which), and
+# unsupported GD-ROM commands raised one after another.
+guest_program(bus_flood shell/bus_flood.c)
+guest_program(gdrom_bad_commands shell/gdrom_bad_commands.c)
 guest_program(timer_irq irq/timer_irq.S)
 # Vertical-blank and timer interrupts over hundreds of frames with a
 # vertical-blank handler that clears its status bit late (emulator only;
@@ -52,6 +56,8 @@ guest_program(dma_paths dma/dma_paths.c dma/dma_vector.S)
 # RAM or the store queues: one-block routines and loops whose pointer steps
 # out of main RAM (emulator only; both engines).
 guest_program(ram_guard sh4mem/ram_guard.c sh4mem/ram_guard.S)
+# How long the CPU waits after starting a transfer, timed by the timer unit.
+guest_program(bus_wait_timer dma/bus_wait_timer.c)
 # The framebuffer display: a 16-bit pattern drawn by the CPU into video RAM
 # (emulator only).
 guest_program(fb_pattern pvr/fb_pattern.c)

@@ -6,6 +6,7 @@
 #include "debugger/arm7_debug_window.h"
 #include "debugger/sh4_debug_command.h"
 #include "memory/memory_map.h"
+#include "platform/close_request.h"
 #include "pvr/renderer.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
@@ -307,7 +308,9 @@ void CSh4DebugWindow::TickBreakpoint() {
 }
 
 void CSh4DebugWindow::TickFastBreakpoint() {
-  for (int slice = 0; slice < kFastSlicesPerTick; ++slice) {
+  // A request to end the program ends the run at the next slice, as it
+  // ends the recompiler's frame.
+  for (int slice = 0; slice < kFastSlicesPerTick && !CloseRequested(); ++slice) {
     const uint32_t status = cpu_->RunSlice();
     if (status == E_STOP_NONE) {
       // The program may have loaded new code over the breakpoint.

@@ -3,10 +3,11 @@
 // Byte registers (the task file), a 16-bit data port that takes 12-byte
 // packets and hands out replies word by word (PIO), and sector reads that go
 // either through the data port or by the GD-DMA channel straight into main
-// RAM.  Every transfer completes inside the register access that starts it;
-// the only delayed event is the busy countdown of the ATA command 0x00,
-// driven by the system-bus tick.  The packet commands themselves are in
-// gdrom_packets.cpp.
+// RAM.  Every transfer completes inside the register access that starts it,
+// and the CPU then waits for as long as the drive's interface takes to
+// deliver the sectors read; the only delayed event is the busy countdown of
+// the ATA command 0x00, driven by the system-bus tick.  The packet commands
+// themselves are in gdrom_packets.cpp.
 #pragma once
 #include <cstdint>
 
@@ -105,6 +106,9 @@ void GdromWriteDataWord(uint16_t value);
 void GdromSendBytesToHost(uint32_t n);
 // Ends a command that has no data phase.
 void GdromCommandComplete();
+// `count` sectors read from the disc keep the CPU waiting for the time the
+// drive's interface takes to deliver them (memory/frame_timing.h).
+void GdromWaitForSectors(uint32_t count);
 // Starts or continues a DMA read when the GD-DMA is enabled and started.
 void GdromReadDma();
 // The GD-DMA enable written with bit 0 clear while a staged DMA is pending.

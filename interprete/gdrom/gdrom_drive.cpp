@@ -8,6 +8,8 @@
 
 #include "cd_rom/cd_drive.h"
 #include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
+#include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
 #include "memory/ram_range.h"
 #include "platform/paths.h"
@@ -88,12 +90,14 @@ void GdromReadDmaPending() {
 }
 
 // Sectors of the read command, at most `maxSectors`, into `dst` (nothing
-// without a source or for a count of 0): the bytes read.
+// without a source or for a count of 0): the bytes of the read.
 uint32_t ReadCommandSectors(uint8_t* dst, uint32_t maxSectors) {
   const uint32_t count = g_gdrom.readCount < maxSectors ? g_gdrom.readCount : maxSectors;
-  if (count && g_drive)
+  if (count && g_drive) {
     g_drive->ReadSectorsHostFp(dst, static_cast<int>(g_gdrom.readFad), static_cast<int>(count),
                                g_gdrom.mode2, true);
+    GdromWaitForSectors(count);
+  }
   return count * CDrive::kSectorSize;
 }
 
@@ -271,6 +275,11 @@ void GdromSendBytesToHost(uint32_t n) {
   g_gdrom.replyBytesLeft = static_cast<int32_t>(n);
   g_gdrom.wordPosition = 0;
   GdromLogPrintf("SendBytesToHost %d, %x", static_cast<int>(n), g_gdrom.status);
+}
+
+void GdromWaitForSectors(uint32_t count) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * CDrive::kSectorSize;
+  CpuWaitForBus(BusCycles(bytes, kGdromBytesPerSecond));
 }
 
 void GdromCommandComplete() {

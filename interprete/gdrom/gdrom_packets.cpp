@@ -61,8 +61,10 @@ void Reply(const uint8_t* table, uint32_t length, uint32_t limit) {
   GdromSendBytesToHost(n);
 }
 
+// One box per run for every unsupported command; the others' codes go to
+// stderr and the debug log.
 void ShowUnsupported(const char* caption, const char* text) {
-  ShowGuestMessageBox(caption, text, E_MESSAGE_ERROR);
+  ShowGuestMessageBox("gd-rom command", caption, text, E_MESSAGE_ERROR);
 }
 
 void TestUnit() {
@@ -129,9 +131,11 @@ void Read(const uint8_t* p) {
   // PIO: what the reply buffer holds.
   constexpr uint32_t kMaxSectors = kGdReplyBufferSize / CDrive::kSectorSize;
   const uint32_t sectors = count < kMaxSectors ? count : kMaxSectors;
-  if (sectors && g_drive)
+  if (sectors && g_drive) {
     g_drive->ReadSectorsHostFp(g_gdrom.buffer, static_cast<int>(fad), static_cast<int>(sectors),
                                mode2, true);
+    GdromWaitForSectors(sectors);
+  }
   GdromSendBytesToHost(sectors * CDrive::kSectorSize);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cd_rom/cd_drive.h"
+#include "gdrom/gdrom.h"
 #include "memory/memory_map.h"
 #include "memory/ram_range.h"
 #include "platform/debug_log.h"
@@ -122,9 +123,11 @@ void SendCommand() {
       if (!out) return SetR0(kFailed);
       Invalidate(dst, bytes);
       // A failed read leaves the buffer as it was; the request completes.
-      if (g_drive && fad <= 0x7FFFFFFF && count <= 0x7FFFFFFF)
+      if (g_drive && fad <= 0x7FFFFFFF && count <= 0x7FFFFFFF) {
         g_drive->ReadSectorsHostFp(out, static_cast<int>(fad), static_cast<int>(count), false,
                                    true);
+        GdromWaitForSectors(count);
+      }
       break;
     }
     case kCmdGetToc2: {

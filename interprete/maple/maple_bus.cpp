@@ -230,7 +230,7 @@ void StartMapleDma() {
   // The host buffer ends with the 16 MB; a list never wraps into a mirror.
   const uint64_t limit = kRamSize - (start & (kRamSize - 1));
   uint64_t at = 0;
-  while (at + 4 <= limit) {
+  for (uint32_t entries = 0; entries < kMapleMaxListEntries && at + 4 <= limit; ++entries) {
     uint32_t word0;
     memcpy(&word0, list + at, 4);
     const bool last = (word0 >> 31) != 0;

@@ -23,12 +23,20 @@ void FillMemoryCardDeviceInfo(TMapleDeviceInfo* info);
 constexpr uint32_t kMapleListAddress = 0x5F6C04;
 constexpr uint32_t kMapleDmaStart = 0x5F6C18;
 
+// The bus's four ports, each with a main device and five unit slots: a list
+// has at most one entry for each of them.
+constexpr uint32_t kMaplePorts = 4;
+constexpr uint32_t kMapleDevicesPerPort = 6;
+constexpr uint32_t kMapleMaxListEntries = kMaplePorts * kMapleDevicesPerPort;
+
 // Walks the transfer list whose guest address is in 0x5F6C04, writes every
 // reply into main RAM and raises the end-of-transfer interrupt.  A list that
 // does not start in main RAM is ignored, without interrupt.  Every entry and
 // its frame must lie within the 16 MB from the list's start: the walk ends
-// at the first that does not (or after an entry with bit 31 set).  A reply
-// that does not lie wholly in main RAM is not written.
+// at the first that does not, after an entry with bit 31 set, or after
+// kMapleMaxListEntries entries (pattern entries count too), so that a list
+// without an end costs no more than a full one; entries past the bound get
+// no reply.  A reply that does not lie wholly in main RAM is not written.
 void StartMapleDma();
 
 namespace Maple {

@@ -1,15 +1,16 @@
 // What the memory layer asks of the CPU that drives it.
 //
-// The region handlers and the system-bus tick need four things from the
+// The region handlers and the system-bus tick need five things from the
 // processor: to be told that an access reached a page nothing claims, to
 // queue an interrupt, the cycle count of the current frame (for the raster
-// line) and the program counter (for log lines).  The page tables also map
-// the processor's own on-chip register block, which the processor brings.
-// The processor's side fills a TCpuPort and whoever builds the machine (the
-// boot, a test fixture) points g_cpuPort at it before MemoryMap::Init.  With
-// no port set the memory layer runs without a CPU: nothing is signalled, no
-// interrupt is queued, the frame count and the pc read as 0, and the on-chip
-// register pages stay unmapped.
+// line), the program counter (for log lines) and to make it wait while a bulk
+// transfer holds its bus.  The page tables also map the processor's own
+// on-chip register block, which the processor brings.  The processor's side
+// fills a TCpuPort and whoever builds the machine (the boot, a test fixture)
+// points g_cpuPort at it before MemoryMap::Init.  With no port set the memory
+// layer runs without a CPU: nothing is signalled, no interrupt is queued, the
+// frame count and the pc read as 0, and the on-chip register pages stay
+// unmapped.
 #pragma once
 #include <cstdint>
 
@@ -45,6 +46,9 @@ struct TCpuPort {
   // transfer the system bus made on it (null: no controller).
   uint32_t (*dmaSource)(uint32_t channel);
   void (*endDmaTransfer)(uint32_t channel);
+  // A bulk transfer made inside the current access keeps the processor
+  // waiting for `cycles` of its time (null: no wait).
+  void (*waitForBus)(uint32_t cycles);
 };
 
 extern const TCpuPort* g_cpuPort;
@@ -65,6 +69,9 @@ inline uint32_t CpuDmaSource(uint32_t channel) {
 }
 inline void CpuEndDmaTransfer(uint32_t channel) {
   if (g_cpuPort && g_cpuPort->endDmaTransfer) g_cpuPort->endDmaTransfer(channel);
+}
+inline void CpuWaitForBus(uint32_t cycles) {
+  if (g_cpuPort && g_cpuPort->waitForBus && cycles) g_cpuPort->waitForBus(cycles);
 }
 inline void CpuResetOnChipRegisters() {
   if (g_cpuPort && g_cpuPort->resetOnChipRegisters) g_cpuPort->resetOnChipRegisters();

@@ -4,6 +4,7 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/cpu_port.h"
+#include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "memory/ram_range.h"
@@ -34,21 +35,23 @@ void FinishCh2() {
 }
 
 // ceil(length / 32) blocks to the tile accelerator, those that lie wholly
-// in main RAM.
-void Ch2ToTileAccelerator(uint32_t source, uint32_t length) {
+// in main RAM; the bytes sent.
+uint32_t Ch2ToTileAccelerator(uint32_t source, uint32_t length) {
   const uint64_t blocks = (static_cast<uint64_t>(length) + kBlockBytes - 1) / kBlockBytes;
   const TGuestSpan span = RamSpan(source, blocks * kBlockBytes);
-  if (!g_taWriteBlockHook) return;
+  const uint32_t sent = span.bytes - span.bytes % kBlockBytes;
+  if (!g_taWriteBlockHook) return sent;
   alignas(4) uint32_t block[kTaInputBlockWords];
-  for (uint32_t i = 0; i < span.bytes / kBlockBytes; ++i) {
+  for (uint32_t i = 0; i < sent / kBlockBytes; ++i) {
     memcpy(block, span.host + i * kBlockBytes, kBlockBytes);
     g_taWriteBlockHook(block);
   }
+  return sent;
 }
 
 // One whole picture from the source, or nothing when its macroblocks or its
-// output do not fit.
-void Ch2ToYuvConverter(uint32_t source) {
+// output do not fit; the bytes read.
+uint32_t Ch2ToYuvConverter(uint32_t source) {
   const uint32_t size = Reg(kYuvSize);
   const uint32_t width = ((size & 0x3F) + 1) * 16;
   const uint32_t height = (((size >> 8) & 0x3F) + 1) * 16;
@@ -56,20 +59,23 @@ void Ch2ToYuvConverter(uint32_t source) {
   const uint32_t output = Reg(kYuvOutput) & 0xFFFFFF;
   const TGuestSpan in = RamSpan(source, input);
   const TGuestSpan out = TextureSpan(output, static_cast<uint64_t>(width) * height * 2);
-  if (in.bytes == input && out.bytes == static_cast<uint64_t>(width) * height * 2 &&
-      g_convertYuv420Hook)
+  const bool fits = in.bytes == input && out.bytes == static_cast<uint64_t>(width) * height * 2;
+  if (fits && g_convertYuv420Hook)
     g_convertYuv420Hook(height, width, in.host, in.bytes, g_textureMemory64, output);
   RaiseAsicInterrupt(E_ASIC_YUV_DONE);
+  return fits ? in.bytes : 0;
 }
 
 // length >> 5 blocks into texture memory, cut at the end of main RAM (and by
 // CopyBlocks at the end of texture memory); the target advances by length.
-void Ch2ToTextureMemory(uint32_t target, uint32_t source, uint32_t length) {
+// The bytes read.
+uint32_t Ch2ToTextureMemory(uint32_t target, uint32_t source, uint32_t length) {
   const uint32_t offset = target & 0xFFFFFF;
   const TGuestSpan span = RamSpan(source, length & ~(kBlockBytes - 1));
   if (span.bytes >= kBlockBytes)
     TextureMemory64::CopyBlocks(offset, span.host, span.bytes / kBlockBytes);
   HWRegisters::RawWriteLong(kCh2Target, target + length);
+  return span.bytes - span.bytes % kBlockBytes;
 }
 
 void WriteCh2Start(uint32_t, uint32_t value, uint32_t) {
@@ -81,7 +87,7 @@ void WriteG2Start(uint32_t reg, uint32_t, uint32_t) {
 }
 
 void ShowSortDmaBox(const char* caption, const char* text) {
-  ShowGuestMessageBox(caption, text, E_MESSAGE_INFO);
+  ShowGuestMessageBox("sort dma", caption, text, E_MESSAGE_INFO);
 }
 
 // The sort-DMA engine is not emulated: the user is told, and no transfer is
@@ -108,11 +114,12 @@ void StartCh2Dma() {
   const uint32_t length = Reg(kCh2Length);
   const uint32_t source = CpuDmaSource(kDmaChannel2);
   const uint32_t path = target >> 24;
+  uint32_t moved;
   if (path == kPathTaOrYuv) {
     if ((target & 0xFFFFFF) < kYuvInputOffset)
-      Ch2ToTileAccelerator(source, length);
+      moved = Ch2ToTileAccelerator(source, length);
     else
-      Ch2ToYuvConverter(source);
+      moved = Ch2ToYuvConverter(source);
   } else if (path == kPathTexture) {
     // A switched-off texture path and unknown paths never finish: the
     // guest's start stays set and no interrupt comes.
@@ -120,12 +127,13 @@ void StartCh2Dma() {
       if (g_logEnabled) LogPrintf("WARNING_L1::ch2 dma: texture path off, transfer left open");
       return;
     }
-    Ch2ToTextureMemory(target, source, length);
+    moved = Ch2ToTextureMemory(target, source, length);
   } else {
     if (g_logEnabled) LogPrintf("WARNING_L1::ch2 dma: path %02X ignored", path);
     return;
   }
   FinishCh2();
+  CpuWaitForBus(BusCycles(moved, kSystemBusDmaBytesPerSecond));
 }
 
 void StartG2Dma(uint32_t n) {
@@ -134,11 +142,13 @@ void StartG2Dma(uint32_t n) {
   const uint32_t length = Reg(base + kG2Length) & 0x7FFFFFFF;
   const TGuestSpan from = RamSpan(Reg(base + kG2Source), length);
   const TGuestSpan to = WaveRamSpan(Reg(base + kG2Destination), length);
-  if (from.host && to.host) memcpy(to.host, from.host, from.bytes < to.bytes ? from.bytes : to.bytes);
+  const uint32_t moved = from.host && to.host ? (from.bytes < to.bytes ? from.bytes : to.bytes) : 0;
+  if (moved) memcpy(to.host, from.host, moved);
   HWRegisters::RawWriteLong(base + kG2Enable, 0);
   HWRegisters::RawWriteLong(base + kG2Start, 0);
   HWRegisters::RawWriteLong(base + kG2Length, 0);
   RaiseAsicInterrupt(E_ASIC_G2_DMA_END);
+  CpuWaitForBus(BusCycles(moved, kG2BusBytesPerSecond));
 }
 
 void RegisterRegisters() {

@@ -4,10 +4,13 @@
 // tile accelerator's input, the YUV converter or texture memory; the four G2
 // channels copy main RAM into sound RAM.  Each transfer completes inside the
 // register write that starts it: the data moves, the registers read as
-// finished and the completion interrupt is raised.  Guest addresses and
-// lengths are cut to what lies inside both memories of a copy; the
-// transfer still finishes.  The sort-DMA engine is not emulated: its start
-// tells the user, because a guest that uses it draws nothing without it.
+// finished and the completion interrupt is raised; then the CPU waits for as
+// long as the bus takes to move the bytes (memory/frame_timing.h), so a guest
+// that starts transfers in a loop moves about a frame's worth of bus work per
+// frame.  Guest addresses and lengths are cut to what lies inside both
+// memories of a copy; the transfer still finishes.  The sort-DMA engine is
+// not emulated: its start tells the user, because a guest that uses it draws
+// nothing without it.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/close_request.h"
+
 namespace {
 
 // Code points of 0x80-0x9F in code page 1252 (0 where it has none).
@@ -81,7 +83,8 @@ TUtf8Message Prepare(const char* caption, const char* text) {
 
 void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
   TUtf8Message m = Prepare(caption, text);
-  if (!DisplayAvailable()) return;
+  // Once the program is asked to end, nothing waits for a click any more.
+  if (!DisplayAvailable() || CloseRequested()) return;
   if (g_messageBoxPresenter && g_messageBoxPresenter(m.caption.c_str(), m.text.c_str(), icon))
     return;
   Uint32 flags = icon == E_MESSAGE_ERROR ? SDL_MESSAGEBOX_ERROR
@@ -91,7 +94,7 @@ void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon) {
 
 bool AskYesNo(const char* caption, const char* text) {
   TUtf8Message m = Prepare(caption, text);
-  if (!DisplayAvailable()) return false;
+  if (!DisplayAvailable() || CloseRequested()) return false;
   const SDL_MessageBoxButtonData buttons[2] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},

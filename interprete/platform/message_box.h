@@ -1,8 +1,9 @@
 // The one way the program shows a message to the user.
 //
 // The caption and text always go to stderr.  A dialog is shown as well when
-// a display exists; with no display (or SDL's offscreen or dummy video
-// drivers) nothing blocks.
+// a display exists and the program has not been asked to close
+// (platform/close_request.h); with no display (or SDL's offscreen or dummy
+// video drivers) nothing blocks.
 #pragma once
 
 enum TMessageIcon { E_MESSAGE_INFO, E_MESSAGE_ERROR };
@@ -14,10 +15,13 @@ void ShowMessageBox(const char* caption, const char* text, TMessageIcon icon);
 bool AskYesNo(const char* caption, const char* text);
 
 // A message box that guest activity raises (a guest can raise it on every
-// store): shown as ShowMessageBox does the first time its caption and text
-// occur in a run; the next occurrence is written to the debug log, and later
-// ones go nowhere.  Defined in guest_message_box.cpp.
-void ShowGuestMessageBox(const char* caption, const char* text, TMessageIcon icon);
+// store, with another text each time): `source` names what raised it, and
+// each source shows one box per run, as ShowMessageBox does.  A later text
+// of the same source goes to stderr and the debug log, once per text; a
+// repeated text is logged once more, and later ones go nowhere.  Defined in
+// guest_message_box.cpp.
+void ShowGuestMessageBox(const char* source, const char* caption, const char* text,
+                         TMessageIcon icon);
 
 // Where a display exists, the program's window shows the boxes while it
 // can, so that a close request or a signal still ends the program while one
@@ -28,7 +32,8 @@ typedef bool (*TMessageBoxPresenter)(const char* caption, const char* text,
 extern TMessageBoxPresenter g_messageBoxPresenter;
 
 // "ERROR" box with the error icon, then exit(-1) (status 255).  Before the
-// box, g_beforeFatalExit runs once when set.
+// box, g_beforeFatalExit runs once when set.  The box gives way to a close
+// request as every box does.
 [[noreturn]] void FatalError(const char* text);
 
 // Set by the program shell: the saves that a fatal stop still makes.

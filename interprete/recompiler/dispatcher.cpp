@@ -5,7 +5,8 @@
 // compiled, calls the block (EAX = the block's code address, which the
 // prologues rely on) and, between blocks, charges the counted cycles, offers
 // pending interrupts and ticks the machine every 2,000 cycles -- or on every
-// turn while the CPU sleeps.  Blocks never chain: each returns here.
+// turn while the CPU sleeps or waits for a bulk transfer's bus.  Blocks never
+// chain: each returns here.
 //
 // Everything lives in one buffer of its own, generated once per Init and
 // never flushed: the loop (its first byte is g_dispatcherCode), the stub
@@ -46,6 +47,7 @@ enum : uint32_t {
   E_LABEL_CALL_BLOCK = 6,  // EAX = the block's code
   E_LABEL_FRAME_TEST = 7,  // the frame's end is tested
   E_LABEL_COMPILE = 8,     // the block is compiled
+  E_LABEL_IDLE = 9,        // the CPU sleeps or waits for a bus
 };
 
 // The dispatcher's buffer is 64 KB for a few hundred bytes: an overrun there
@@ -80,11 +82,15 @@ void CRecompiler::BuildDispatcher(const TDispatcherTargets& targets) {
   e.AttachBuffer(buffer, kDispatcherBufferSize);
   CSh4* const c = sh4;
 
-  // Sleeping: a sleeping CPU runs no block; each turn counts a slice and ticks,
-  // so time passes and interrupts are offered until one wakes it.
+  // Sleeping, or waiting for a bulk transfer's bus: the CPU runs no block;
+  // each turn counts a slice and ticks, so time passes and interrupts are
+  // offered until one wakes it or the wait has passed.
   e.MovRegMem(0, E_X86_AL, kModeAbsolute, Address(&c->sleeping));
   e.TestRegReg(0, E_X86_AL, E_X86_AL);
+  e.JccToLabel(E_CC_NE, E_LABEL_IDLE);
+  e.CmpAbsImmW(1, Address(&c->busWaitCycles), 0);
   e.JccToLabel(E_CC_E, E_LABEL_AWAKE);
+  e.DefineLabel(E_LABEL_IDLE);
   e.AddMemImm(Address(&c->frameCycles), kSh4SliceCycles);
   e.CallAbs(targets.timeSliceTick);
   e.JmpToLabel(E_LABEL_FRAME_TEST);

@@ -5,6 +5,7 @@
 // descriptors' counts; a slice may end up to one block past 2,000 cycles and
 // the dispatcher adds all of it to frameCycles, so the excess of a frame's
 // last slice carries into the next frame.
+#include "platform/close_request.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4_x87.h"
 #include "sound/arm7.h"
@@ -19,6 +20,12 @@ void GENERATED_CALLABLE TimeSliceTick() {
     cpu->EndOfFrame();
     cpu->frameCycles -= kSh4FrameCycles;
   }
+  // A request to end the program ends the frame here, so the program
+  // quits within a slice whatever the guest does.
+  if (CloseRequested()) g_frameDone = 1;
+  // The dispatcher ticks a waiting CPU on its own turns only (nothing runs
+  // then): this is one slice of the wait.
+  if (cpu->busWaitCycles) cpu->PassBusWaitSlice();
   // The timer unit, the system bus's raster and interrupts with the
   // drive's countdown, the sound chip's clock; then the sound processor's
   // share of the slice.

@@ -72,6 +72,9 @@ struct alignas(16) TSh4State {
   uint32_t mxcsrImage;
   uint32_t stopCode;
   uint32_t frameCount;
+  // Cycles the CPU still waits for a bulk transfer's bus (WaitForBus): a
+  // slice runs no instruction while any remain.
+  uint32_t busWaitCycles;
 };
 
 static_assert(std::is_standard_layout<TSh4State>::value, "offsets of the state are well defined");
@@ -115,6 +118,13 @@ class alignas(16) CSh4 : public TSh4State {
   uint32_t DebugStep();
   uint32_t RunSlice();
   void EndOfFrame();
+  // A bulk transfer made by the running instruction holds the bus for
+  // `cycles`: the current slice is filled with them and ends, and the rest
+  // pass in slices that run nothing (as a sleeping CPU's do).
+  void WaitForBus(uint32_t cycles);
+  // One slice of such a wait passed (both engines call it once per slice
+  // spent waiting).
+  void PassBusWaitSlice();
 
   // Interrupt requests and their acceptance (sh4_interrupts.cpp).
   int RaiseInterrupt(uint32_t code);

@@ -32,6 +32,10 @@ uint32_t DmaSource(uint32_t channel) { return g_sh4Dmac.sar[channel & 3]; }
 
 void EndDmaTransfer(uint32_t channel) { g_sh4Dmac.EndTransfer(channel); }
 
+void WaitForBus(uint32_t cycles) {
+  if (g_sh4) g_sh4->WaitForBus(cycles);
+}
+
 const TCpuRegion kOnChipMemories[] = {
     {&OperandCacheRam::kHandlers, 0x7C000000, 0x7FFFFFFF},
     {&StoreQueues::kHandlers, 0xE0000000, 0xE3FFFFFF},
@@ -50,4 +54,5 @@ const TCpuPort kSh4CpuPort = {SignalUnmapped,
                                kOnChipMemories,
                                sizeof kOnChipMemories / sizeof kOnChipMemories[0],
                                DmaSource,
-                               EndDmaTransfer};
+                               EndDmaTransfer,
+                               WaitForBus};

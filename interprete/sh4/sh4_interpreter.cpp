@@ -103,18 +103,28 @@ uint32_t CSh4::RunSlice() {
   // The floating-point handlers compute on the x87 unit.
   Sh4X87::BeginSliceRounding();
 
-  for (uint32_t steps = 0; steps < kSh4SliceSteps && !sleeping; ++steps) {
-    uint32_t code = delayPending ? CompleteDelayedBranch(this) : ExecuteOne();
-    if (code != E_STOP_NONE) return code;
-  }
-  // A slice never ends between a branch and its slot.
-  if (delayPending) {
-    uint32_t code = CompleteDelayedBranch(this);
+  if (busWaitCycles) {
+    // The CPU waits for a transfer's bus: the slice runs nothing.
+    PassBusWaitSlice();
+  } else {
+    // While the slice runs, sliceCycles counts its steps, so that a bus
+    // wait begun by one of them fills the rest of the slice as it does the
+    // recompiler's (WaitForBus); the count the caller had is kept.
+    const uint32_t kept = sliceCycles;
+    uint32_t code = E_STOP_NONE;
+    for (sliceCycles = 0; sliceCycles < kSh4SliceSteps && !sleeping; ++sliceCycles) {
+      code = delayPending ? CompleteDelayedBranch(this) : ExecuteOne();
+      if (code != E_STOP_NONE) break;
+    }
+    // A slice never ends between a branch and its slot.
+    if (code == E_STOP_NONE && delayPending) code = CompleteDelayedBranch(this);
+    sliceCycles = kept;
     if (code != E_STOP_NONE) return code;
   }
 
   // Each interpreted instruction counts one cycle, and a slice counts as a
-  // full one whatever it ran: a sleeping CPU still lets time pass.
+  // full one whatever it ran: a sleeping or waiting CPU still lets time
+  // pass.
   frameCycles += kSh4SliceCycles;
   if (frameCycles >= kSh4FrameCycles) {
     frameCycles -= kSh4FrameCycles;
@@ -123,6 +133,18 @@ uint32_t CSh4::RunSlice() {
   PeripheralTick();
   CheckInterrupts();
   return E_STOP_NONE;
+}
+
+void CSh4::WaitForBus(uint32_t cycles) {
+  const uint32_t room = sliceCycles < kSh4SliceCycles ? kSh4SliceCycles - sliceCycles : 0;
+  const uint32_t now = cycles < room ? cycles : room;
+  sliceCycles += now;
+  const uint32_t rest = cycles - now;
+  busWaitCycles = rest > ~0u - busWaitCycles ? ~0u : busWaitCycles + rest;
+}
+
+void CSh4::PassBusWaitSlice() {
+  busWaitCycles -= busWaitCycles < kSh4SliceCycles ? busWaitCycles : kSh4SliceCycles;
 }
 
 void CSh4::EndOfFrame() {

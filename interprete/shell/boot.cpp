@@ -50,7 +50,7 @@ int OpenPhysicalDrive(const char* driveName) { return g_driveHW.Open(driveName);
 // A sector the drive cannot read: its box, raised by guest reads, is shown
 // as every guest-raised box is (once per run).
 void ReportDriveError(const char* caption, const char* text) {
-  ShowGuestMessageBox(caption, text, E_MESSAGE_ERROR);
+  ShowGuestMessageBox("disc drive", caption, text, E_MESSAGE_ERROR);
 }
 
 // The command line as main recorded it.

@@ -5,7 +5,8 @@
 //   TOLVENA_NO_SPLASH_DELAY=1  show the splash picture without the wait
 //   TOLVENA_AUTOINIT=1         pick "Init" once the main loop starts
 //   TOLVENA_QUIT_AFTER=N       ask the program to close after N turns of the
-//                              main loop, as the close box does
+//                              main loop (or of an open message box), as the
+//                              close box does
 #include <SDL.h>
 
 #include <csignal>
@@ -16,6 +17,7 @@
 
 #include "maple/input.h"
 #include "memory/memory_map.h"
+#include "platform/close_request.h"
 #include "platform/host_files.h"
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
@@ -103,13 +105,6 @@ void SaveBeforeFatalExit() {
   if (g_inEmulationSlice && g_started) SaveImages();
 }
 
-void AskToClose() {
-  SDL_Event quit;
-  SDL_zero(quit);
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
-
 // The teardown, in an order that does not depend on static destructors: the
 // sound output (its thread ends before anything it reads goes), the render
 // device (while its context exists), the emulated machine, then ImGui, the
@@ -134,8 +129,12 @@ void Teardown() {
 int WinMain(const char* arg1, const char* arg2) {
   SetCommandLine(arg1, arg2);
 
-  // SDL turns SIGINT and SIGTERM into a close request, so that a kill ends
-  // the loop through the orderly path, with the saves.
+  // SIGINT and SIGTERM become the close request, so that a kill ends the
+  // loop through the orderly path, with the saves; the emulation and the
+  // message boxes give way to it at once (SDL's own handlers would only
+  // queue an event that the main loop reads between frames).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!CatchCloseSignals()) fprintf(stderr, "warning: SIGINT and SIGTERM are not caught\n");
   const bool video = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   // Their handlers return into the loop: with the thread's own storage.
   KeepThreadPointerInHandler(SIGINT);
@@ -170,15 +169,14 @@ int WinMain(const char* arg1, const char* arg2) {
   if (firstRun && !SwitchOn("TOLVENA_NO_CONTROLS_DIALOG")) ConfigureControls();
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
-  const long quitAfter = SwitchNumber("TOLVENA_QUIT_AFTER");
+  SetQuitAfterTurns(SwitchNumber("TOLVENA_QUIT_AFTER"));
   // TOLVENA_DEBUGGER=1: Init opens the SH-4 debugger.
   const bool debugger = SwitchOn("TOLVENA_DEBUGGER");
   bool debuggerOpened = false;
 
   // No frame limiter: once the machine runs, one emulated frame per turn,
   // as fast as frames complete.
-  for (long turn = 0;; ++turn) {
-    if (quitAfter > 0 && turn == quitAfter) AskToClose();
+  for (;;) {
     PumpMessages();
     if (!g_running) break;
     // One emulated frame per turn once the machine runs; until the boot has

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/close_request.h"
 #include "platform/cpu_features.h"
 #include "platform/fp_control.h"
 #include "platform/input_devices.h"
@@ -60,6 +61,12 @@ struct TWindowState {
 
 TWindowState g_window;
 std::deque<int> g_postedCommands;
+// The test switch's quit: the turns of the main loop and of message boxes
+// counted, and the turn at which the program is asked to close (0: never).
+long g_eventTurns = 0;
+long g_quitAfterTurns = 0;
+// A message box is open (its turns count towards the quit).
+bool g_messageBoxOpen = false;
 
 void RestoreHostFpState() {
   SetMxcsr(g_window.hostMxcsr);
@@ -99,7 +106,16 @@ bool IsCloseRequest(const SDL_Event& e) {
          g_hWnd && e.window.windowID == SDL_GetWindowID(g_hWnd);
 }
 
-// Reads every pending event; false when one of them asks the program to end.
+// One more turn of the main loop or of a message box for the test switch's
+// quit.
+void CountTurnTowardsQuit() {
+  if (g_quitAfterTurns > 0 && g_eventTurns++ == g_quitAfterTurns) RequestClose();
+}
+
+// One turn of an event loop (the main loop's or a dialog's): reads every
+// pending event.  A close event becomes the program's close request.  False
+// once the program is asked to end, by an event or otherwise (a signal, the
+// test switch's count of turns).
 bool ReadEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -107,9 +123,12 @@ bool ReadEvents() {
     if (DebugViewTakesEvent(e)) continue;
     if (g_window.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
     HandleInputEvent(e);
-    if (IsCloseRequest(e)) return false;
+    if (IsCloseRequest(e)) {
+      RequestClose();
+      break;
+    }
   }
-  return true;
+  return !CloseRequested();
 }
 
 int OpenGlMajorVersion() {
@@ -395,7 +414,9 @@ void DispatchCommand(int command) {
       RunAboutDialog();
       break;
     case E_CMD_EXIT:
-      // The loop ends at once; the window itself goes last, at teardown.
+      // The loop ends at once, as for the close box; the window itself goes
+      // last, at teardown.
+      RequestClose();
       g_running = 0;
       break;
     case E_CMD_INIT: {
@@ -423,6 +444,7 @@ void DispatchCommand(int command) {
 
 void PumpMessages() {
   if (!g_running) return;
+  CountTurnTowardsQuit();
   if (!ReadEvents()) {
     g_running = 0;
     return;
@@ -433,10 +455,16 @@ void PumpMessages() {
 
 void WaitForEvents() { SDL_WaitEventTimeout(nullptr, kIdleWaitMilliseconds); }
 
+void SetQuitAfterTurns(long turns) {
+  g_quitAfterTurns = turns;
+  g_eventTurns = 0;
+}
+
 int RunModal(const char* title, const std::function<int()>& dialogProc) {
   int result = 0;
   bool opened = false;
   while (!result) {
+    if (g_messageBoxOpen) CountTurnTowardsQuit();
     if (!ReadEvents()) g_running = 0;
     if (!g_running) return E_ID_CANCEL;
     DrawFrame(
@@ -475,8 +503,11 @@ bool ShowMessageInWindow(const char* caption, const char* text, int icon) {
   // The box opens also after the loop ended (a failed save at exit); a close
   // request while it is open ends it, and the program then ends as well.
   const uint8_t running = g_running;
+  const bool nested = g_messageBoxOpen;
   g_running = 1;
+  g_messageBoxOpen = true;
   RunMessageDialog(caption, text, icon);
+  g_messageBoxOpen = nested;
   g_running = running && g_running;
   SetMxcsr(callerMxcsr);
   SetX87Control(callerX87);

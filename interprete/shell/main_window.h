@@ -66,12 +66,18 @@ void DispatchCommand(int command);
 
 // Handles every pending event without waiting, draws the window once and
 // carries out the commands picked meanwhile.  A close request (the close
-// box, SIGINT or SIGTERM through SDL) clears g_running.
+// box, Exit, SIGINT or SIGTERM: platform/close_request.h) clears g_running.
 void PumpMessages();
 
 // Waits a little for events; the main loop calls it on turns without an
 // emulated frame.
 void WaitForEvents();
+
+// The test switch TOLVENA_QUIT_AFTER: the program is asked to close at the
+// turn after `turns` turns of the main loop and of message boxes (so that an
+// open box, such as a fatal error's, gives way as well; a dialog's turns do
+// not count); 0: never.
+void SetQuitAfterTurns(long turns);
 
 // Runs a modal dialog as a nested loop of events and frames, with no
 // emulation meanwhile.  `dialogProc` draws the dialog's contents each frame

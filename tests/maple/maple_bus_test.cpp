@@ -203,6 +203,26 @@ TEST_F(MapleBusTest, WalkFollowsLengthsPatternsAndTheLastBit) {
   EXPECT_EQ(Get(kReply, 1)[0], kFill);
 }
 
+// A list without an end is answered as far as a full bus reaches: 4 ports
+// of a main device and 5 units make 24 entries (pattern entries count too);
+// the 25th gets no reply, and the end interrupt still comes.
+TEST_F(MapleBusTest, WalkStopsAfterAFullBusOfEntries) {
+  for (const uint32_t patterns : {0u, 3u}) {
+    SCOPED_TRACE(patterns);
+    std::vector<uint32_t> list(patterns, 0x00000100);
+    for (uint32_t i = 0; i < 40; ++i) {
+      auto e = Entry(0, kReply + 0x20 * i, Header(1, 0x02, 0, 0), {}, false);
+      list.insert(list.end(), e.begin(), e.end());
+    }
+    FillReply(kReply, 8 * 40);
+    Put(kList, list);
+    EXPECT_TRUE(Run(kList));
+    const uint32_t answered = 24 - patterns;
+    for (uint32_t i = 0; i < 40; ++i)
+      EXPECT_EQ(Get(kReply + 0x20 * i, 1)[0], i < answered ? 0xFFFFFFFFu : kFill) << i;
+  }
+}
+
 TEST_F(MapleBusTest, ListBounds) {
   // Not in RAM: nothing, no interrupt.
   for (uint32_t start : {0x00000000u, 0x05000000u, 0x10000000u}) {

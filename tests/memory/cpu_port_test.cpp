@@ -33,6 +33,7 @@ const TCpuPort kRecordingPort = {
     0,
     nullptr,  // no DMA controller
     nullptr,
+    nullptr,  // no waits for a bus
 };
 
 class CpuPortTest : public ::testing::Test {

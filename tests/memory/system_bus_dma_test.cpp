@@ -254,6 +254,42 @@ TEST_F(SystemBusDmaTest, Ch2BoundsTable) {
   }
 }
 
+// A transfer keeps the CPU waiting for the time its bus takes to move the
+// bytes that moved: the system bus 800 MB/s for channel 2, the G2 bus 50
+// MB/s, in CPU cycles of 1,800,000 per sixtieth of a second (bytes x
+// 108,000,000 / rate, rounded up).  Nothing moved, no wait.
+TEST_F(SystemBusDmaTest, TransfersKeepTheCpuWaitingForTheirBusTime) {
+  struct TCase {
+    const char* text;
+    bool g2;
+    uint32_t target, length, source;  // G2: target is the destination
+    uint32_t cycles;
+  } cases[] = {
+      {"TA, 64 bytes", false, 0x10000000, 64, 0x0C100000, 9},
+      {"TA, 1 MB", false, 0x10000000, 0x100000, 0x0C100000, 141558},
+      {"TA, two of four blocks in RAM", false, 0x10000000, 100, 0x0CFFFFC0, 9},
+      {"TA, source outside RAM", false, 0x10000000, 64, 0x00000000, 0},
+      {"texture, 8 MB", false, 0x11000000, 0x800000, 0x0C000000, 1132463},
+      {"texture, 31 bytes", false, 0x11000000, 31, 0x0C000000, 0},
+      {"YUV, 1024 x 1024", false, 0x10800000, 0, 0x0C000000, 212337},
+      {"unknown path", false, 0x12000000, 0x100000, 0x0C000000, 0},
+      {"G2, 2 MB", true, 0x00800000, 0x200000, 0x0C000000, 4529849},
+      {"G2, source outside RAM", true, 0x00800000, 0x100, 0x00000000, 0},
+  };
+  Write32(0xA05F814C, 0x3F3F);
+  Write32(0xA05F8148, 0x600000);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    g_sh4->sliceCycles = 0;
+    g_sh4->busWaitCycles = 0;
+    if (c.g2)
+      G2(0, c.target, c.source, c.length);
+    else
+      Ch2(c.target, c.length, c.source);
+    EXPECT_EQ(g_sh4->sliceCycles + g_sh4->busWaitCycles, c.cycles);
+  }
+}
+
 TEST_F(SystemBusDmaTest, G2BoundsTable) {
   struct TCase {
     const char* text;

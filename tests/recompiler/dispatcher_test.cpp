@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "platform/close_request.h"
 #include "platform/fp_control.h"
 #include "recompiler_machine.h"
 #include "sh4/sh4_intc.h"
@@ -209,6 +210,82 @@ TEST(Dispatcher, SleepingCpuEndsItsFrames) {
   EXPECT_EQ(g_blockRuns, 0u);
   EXPECT_EQ(m.cpu->pc, kPc);
   EXPECT_EQ(m.cpu->sleeping, 1);
+}
+
+// A block whose first run starts a transfer that holds the bus for 7,000
+// cycles, 1,000 into the slice: the slice is filled with 1,000 of them, the
+// other 6,000 pass in three turns that run no block (each ticking 2,000
+// cycles further), then the full slice ticks and blocks run again.
+void GENERATED_CALLABLE WaitOnTheFirstRun() {
+  if (g_blockRuns == 1) g_sh4->WaitForBus(7000);
+}
+
+TEST(Dispatcher, BusWaitPassesInTurnsThatRunNoBlock) {
+  CRecompilerMachine m;
+  g_recompiler.BuildDispatcher(Targets(CountingTick, Sh4CheckInterrupts));
+  std::vector<uint32_t> runsAtTicks;
+  MakeProbeBlock(kPc, [&m](CRecompiler& r) {
+    r.AddMemImm(Address(&m.cpu->sliceCycles), 1000);
+    r.AddMemImm(Address(&g_blockRuns), 1);
+    r.CallAbs(reinterpret_cast<uint32_t>(&WaitOnTheFirstRun));
+  });
+  m.cpu->pc = kPc;
+  m.cpu->frameCycles = kSh4FrameCycles - 10000;
+  ResetProbes(0);
+  g_recompiler.Run();
+  // Before the frame's end: the first block (1,000 cycles and the 7,000 of
+  // the wait: four ticks), then blocks of 1,000 until the slice ticks.
+  EXPECT_EQ(m.cpu->busWaitCycles, 0u);
+  EXPECT_EQ(g_ticks, 4u + 1u);
+  // Block runs: the first, two to fill the second slice (2,000 after the
+  // wait's 8,000 reached 1,800,000), and one after the frame's last tick.
+  EXPECT_EQ(g_blockRuns, 1u + 2u + 1u);
+  EXPECT_EQ(m.cpu->frameCycles, 0u);
+}
+
+// Waiting turns count as sleeping ones do: 900 of them end a frame.
+TEST(Dispatcher, LongBusWaitEndsFramesAsSleepingDoes) {
+  CRecompilerMachine m;
+  g_recompiler.BuildDispatcher(Targets(CountingTick, Sh4CheckInterrupts));
+  MakeCyclesBlock(m.cpu, kPc, 2000);
+  m.cpu->pc = kPc;
+  m.cpu->busWaitCycles = 2 * kSh4FrameCycles + 500;
+  ResetProbes(0);
+  g_recompiler.Run();
+  EXPECT_EQ(g_ticks, 900u);
+  EXPECT_EQ(g_blockRuns, 0u);
+  EXPECT_EQ(m.cpu->busWaitCycles, kSh4FrameCycles + 500);
+  g_recompiler.Run();
+  EXPECT_EQ(g_blockRuns, 0u);
+  EXPECT_EQ(m.cpu->busWaitCycles, 500u);
+  g_recompiler.Run();
+  EXPECT_EQ(m.cpu->busWaitCycles, 0u);
+  EXPECT_EQ(g_ticks, 3 * 900u);
+  EXPECT_EQ(m.cpu->frameCount, 3u);
+  // The wait's last 500 cycles took a whole turn; then blocks ran.
+  EXPECT_EQ(g_blockRuns, 899u + 1u);
+}
+
+// A request to end the program ends the frame at the next tick, whether
+// blocks run or the CPU sleeps.
+TEST(Dispatcher, CloseRequestEndsTheFrameAtTheNextTick) {
+  for (const bool sleeping : {false, true}) {
+    SCOPED_TRACE(sleeping);
+    CRecompilerMachine m;
+    g_recompiler.BuildDispatcher(Targets(CountingTick, Sh4CheckInterrupts));
+    MakeCyclesBlock(m.cpu, kPc, 2000);
+    m.cpu->pc = kPc;
+    m.cpu->sleeping = sleeping;
+    ResetProbes(0);
+    RequestClose();
+    g_recompiler.Run();
+    ClearCloseRequestForTests();
+    EXPECT_EQ(g_ticks, 1u);
+    EXPECT_EQ(m.cpu->frameCycles, 2000u);
+    EXPECT_EQ(m.cpu->frameCount, 0u);
+    // Blocks run: the one before the tick and the one after it.
+    EXPECT_EQ(g_blockRuns, sleeping ? 0u : 2u);
+  }
 }
 
 // irqPending is offered between ticks only, once per request, and always

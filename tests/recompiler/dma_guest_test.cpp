@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "memory/memory_map.h"
+#include "both_engines.h"
 #include "recompiler_machine.h"
 #include "support/guest_runner.h"
+#include "support/timer_guest.h"
 
 namespace {
 
@@ -49,6 +51,32 @@ TEST(DmaGuest, PathsCarryThePatternUnderBothEngines) {
     ASSERT_EQ(cpu->sleeping, 1) << std::hex << "pc " << cpu->pc;
     EXPECT_EQ(machine.ReadReport(), theirs);
     EXPECT_EQ(Flags(), kExpectedFlags);
+  }
+}
+
+// The guest program bus_wait_timer times with the timer unit how long the
+// CPU waits after starting a transfer, and both engines make it wait the
+// bus's time: a G2 DMA of 256 KB at 50 MB/s is 566,232 cycles (262,144 x
+// 108,000,000 / 50,000,000, rounded up), a channel-2 DMA of 1 MB at 800 MB/s
+// 141,558; an empty transfer, none.  The timer advances once per 2,000-cycle
+// slice, so each reading is good to two slices, plus the few instructions
+// between the readings.
+TEST(DmaGuest, BothEnginesWaitForTheBus) {
+  std::vector<uint32_t> interpreted, recompiled;
+  TBothEnginesLimits limits;
+  limits.interpreterSlices = 2000;
+  limits.recompilerFrames = 10;
+  RunGuestOnBothEngines("bus_wait_timer", [] {}, &interpreted, &recompiled, nullptr, limits);
+  const double kTolerance = 2 * 2000 + 300;
+  for (const auto* report : {&interpreted, &recompiled}) {
+    SCOPED_TRACE(report == &interpreted ? "interpreter" : "recompiler");
+    ASSERT_EQ(report->size(), 3u);
+    const double cycles[3] = {(*report)[0] * double(kTimerGuestCyclesPerCount),
+                              (*report)[1] * double(kTimerGuestCyclesPerCount),
+                              (*report)[2] * double(kTimerGuestCyclesPerCount)};
+    EXPECT_NEAR(cycles[0], 0, kTolerance);
+    EXPECT_NEAR(cycles[1], 566232, kTolerance);
+    EXPECT_NEAR(cycles[2], 141558, kTolerance);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "debugger/sh4_disasm.h"
 #include "support/guest_runner.h"
+#include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
@@ -283,6 +284,59 @@ TEST_F(SpinningSliceTest, SliceSetsX87RoundingTowardZeroKeepingPrecisionAndMasks
     EXPECT_EQ(cpu_->RunSlice(), 0u);
     EXPECT_EQ(GetX87Control(), c[1]);
   }
+}
+
+// A G2 DMA of 100,000 bytes started at the slice's 11th step: the 50 MB/s
+// bus takes 216,000 cycles (100,000 x 108,000,000 / 50,000,000).  The slice
+// ends after the store with 1,990 of them, the other 214,010 pass in 108
+// slices that run nothing, and the 109th slice runs the CPU again.  The
+// count the caller had in sliceCycles is kept.
+TEST_F(InterpreterTest, BusWaitEndsTheSliceAndPassesInSlicesThatRunNothing) {
+  constexpr uint32_t kG2 = 0x5F7800;
+  HWRegisters::RawWriteLong(kG2 + 0x00, 0x00800000);  // sound RAM
+  HWRegisters::RawWriteLong(kG2 + 0x04, 0x0C100000);  // main RAM
+  HWRegisters::RawWriteLong(kG2 + 0x08, 100000);
+  HWRegisters::RawWriteLong(kG2 + 0x14, 1);
+  memset(RamPointer(0x8C100000), 0x5A, 100000);
+  cpu_->r[0] = 1;
+  cpu_->r[1] = 0xA05F7800;
+  // ten nops, mov.l r0,@(24,r1) (the start), then add #1,r5 for good
+  Code(kBase, Repeat(kNop, 10, {0x1106}));
+  Code(kBase + 22, Repeat(AddImm(5, 1), 3000, {}));
+  cpu_->sliceCycles = 777;
+  cpu_->frameCycles = 0;
+  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(cpu_->pc, kBase + 22);
+  EXPECT_EQ(cpu_->busWaitCycles, 214010u);
+  EXPECT_EQ(cpu_->sliceCycles, 777u);
+  EXPECT_EQ(cpu_->frameCycles, 2000u);
+  EXPECT_EQ(g_waveRam[99999], 0x5A);  // the copy was made at the store
+  for (int slice = 0; slice < 108; ++slice) {
+    EXPECT_EQ(cpu_->RunSlice(), 0u);
+    ASSERT_EQ(cpu_->r[5], 0u) << slice;
+  }
+  EXPECT_EQ(cpu_->busWaitCycles, 0u);
+  EXPECT_EQ(cpu_->frameCycles, 109u * 2000);
+  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(cpu_->r[5], 2000u);
+  EXPECT_EQ(cpu_->sliceCycles, 777u);
+}
+
+// A wait goes into the slice's room first; waits add up, and a count past
+// 32 bits stays at the largest.
+TEST_F(InterpreterTest, BusWaitFillsTheSliceFirstAndSaturates) {
+  cpu_->sliceCycles = 0;
+  cpu_->WaitForBus(0);
+  EXPECT_EQ(cpu_->sliceCycles, 0u);
+  EXPECT_EQ(cpu_->busWaitCycles, 0u);
+  cpu_->WaitForBus(500);
+  EXPECT_EQ(cpu_->sliceCycles, 500u);
+  EXPECT_EQ(cpu_->busWaitCycles, 0u);
+  cpu_->WaitForBus(0xFFFFFFF0u);
+  EXPECT_EQ(cpu_->busWaitCycles, 0xFFFFFFF0u - 1500);
+  cpu_->WaitForBus(0x80000000u);
+  EXPECT_EQ(cpu_->busWaitCycles, 0xFFFFFFFFu);
+  EXPECT_EQ(cpu_->sliceCycles, 2000u);
 }
 
 TEST(EndOfFrame, CountsFramesTicksAndTheClockButNotFrameCycles) {

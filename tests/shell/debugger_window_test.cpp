@@ -15,6 +15,7 @@
 #include "debugger/debug_window.h"
 #include "debugger/sh4_debug_window.h"
 #include "memory/memory_map.h"
+#include "platform/close_request.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
 #include "shell/boot.h"
@@ -106,6 +107,8 @@ class DebuggerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBootForTests();
+    // A close request of an earlier test in this process is not this one's.
+    ClearCloseRequestForTests();
     ASSERT_TRUE(dir_.ok());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER), 0) << SDL_GetError();
     RegisterMainWindowClass();
@@ -125,6 +128,7 @@ class DebuggerWindowTest : public ::testing::Test {
     SDL_Quit();
     ResetBootForTests();
     g_running = 0;
+    ClearCloseRequestForTests();
     SetMxcsr(kMxcsrRoundNearest);
   }
   CScratchDir dir_;

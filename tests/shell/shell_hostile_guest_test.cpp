@@ -1,6 +1,7 @@
 // The real program driven by hostile guest programs (guest/shell/): a guest
-// that raises a message box on every store, one that sleeps for good, one
-// that stops the emulator with an unsupported instruction.
+// that raises a message box on every store, one that raises it with another
+// text each time (unsupported GD-ROM commands), one that sleeps for good,
+// one that stops the emulator with an unsupported instruction.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,38 @@ size_t Count(const std::string& text, const std::string& part) {
 bool HaveXvfbRun() { return system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 constexpr uint32_t kSortDmaFloodMarker = 0x50F7D3A0;
+
+// The program under an X server of its own (xvfb-run), so that its message
+// boxes open.  The shell keeps its pid for the program (exec), so that a
+// signal goes to the program and not to xvfb-run.  xvfb-run -a picks the
+// first free display from its start number, and two of them starting at once
+// can pick the same one: start away from the other X tests' numbers.
+std::unique_ptr<CRun> RunUnderX11(const std::vector<std::string>& args, TEnv env) {
+  remove("program.pid");
+  env["SDL_VIDEODRIVER"] = "x11";
+  const std::string firstDisplay = std::to_string(200 + getpid() % 400);
+  return std::make_unique<CRun>(args, env,
+                                std::vector<std::string>{"xvfb-run", "-a", "-n", firstDisplay,
+                                                         "sh", "-c",
+                                                         "echo $$ > program.pid; exec \"$0\" \"$@\""});
+}
+
+// The pid of the program that RunUnderX11 started, once it is known.
+pid_t ProgramPid() {
+  const TBytes pidText = ReadFile("program.pid");
+  return atoi(std::string(pidText.begin(), pidText.end()).c_str());
+}
+
+// Waits for the exit of a program under RunUnderX11; one still running
+// after `seconds` is killed, so that xvfb-run ends its X server as well.
+int WaitUnderX11(CRun* run, pid_t pid, int seconds) {
+  const int status = run->Wait(seconds);
+  if (status == -1 && pid > 0) {
+    kill(pid, SIGKILL);
+    run->Wait(60);
+  }
+  return status;
+}
 
 class HostileGuestTest : public ::testing::Test {
  protected:
@@ -62,31 +96,60 @@ TEST_F(HostileGuestTest, SignalEndsTheProgramWhileTheGuestsBoxIsOpen) {
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
     remove("dc_flash.bin");
-    remove("program.pid");
-    // The shell keeps its pid for the program (exec), so the signal goes to
-    // the program and not to xvfb-run.
-    // xvfb-run -a picks the first free display from its start number, and
-    // two of them starting at once can pick the same one: start away from
-    // the other X tests' numbers.
-    const std::string firstDisplay = std::to_string(200 + getpid() % 400);
-    CRun run({"-file", GuestPath("sort_dma_flood")},
-             {{"TOLVENA_AUTOINIT", "1"}, {"SDL_VIDEODRIVER", "x11"}},
-             {"xvfb-run", "-a", "-n", firstDisplay, "sh", "-c",
-              "echo $$ > program.pid; exec \"$0\" \"$@\""});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.WaitForError("sort dma: brevoss")) << run.err();
-    const TBytes pidText = ReadFile("program.pid");
-    const pid_t pid = atoi(std::string(pidText.begin(), pidText.end()).c_str());
+    std::unique_ptr<CRun> run =
+        RunUnderX11({"-file", GuestPath("sort_dma_flood")}, {{"TOLVENA_AUTOINIT", "1"}});
+    ASSERT_TRUE(run->started());
+    ASSERT_TRUE(run->WaitForError("sort dma: brevoss")) << run->err();
+    const pid_t pid = ProgramPid();
     ASSERT_GT(pid, 0);
     kill(pid, sig);
-    const int status = run.Wait(60);
-    EXPECT_EQ(status, 0) << run.err();
-    if (status == -1) {
-      // Still running: end it, so that xvfb-run ends its X server as well.
-      kill(pid, SIGKILL);
-      run.Wait(60);
-    }
+    EXPECT_EQ(WaitUnderX11(run.get(), pid, 60), 0) << run->err();
     EXPECT_EQ(FirstFlashWord(), kSortDmaFloodMarker);
+  }
+}
+
+// A guest that sends the drive one unsupported command after another: the
+// first opens the one box of its kind, which holds the frame (no further
+// command is seen while it is open); one SIGTERM closes it and ends the
+// program in order, and no other box opens meanwhile.
+TEST_F(HostileGuestTest, UnsupportedGdromCommandsOpenOneBoxThatSigtermEnds) {
+  if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+  remove("dc_flash.bin");
+  std::unique_ptr<CRun> run =
+      RunUnderX11({"-file", GuestPath("gdrom_bad_commands")}, {{"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run->started());
+  ASSERT_TRUE(run->WaitForError("ERROR: gd-rom command 41 not supported")) << run->err();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(run->err().find("gd-rom command 42"), std::string::npos) << run->err();
+  const pid_t pid = ProgramPid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitUnderX11(run.get(), pid, 60), 0) << run->err().substr(0, 300);
+  EXPECT_EQ(Count(run->err(), "gd-rom command 41 not supported"), 1u);
+  EXPECT_EQ(FirstFlashWord(), 0xBADC0DE5u);
+}
+
+// With a display the fatal stop's box opens; it gives way to SIGTERM and to
+// the test switch's count of turns, and the program ends as a fatal stop
+// does (status 255, the guest's flash saved before the box).
+TEST_F(HostileGuestTest, FatalBoxGivesWayToCloseRequests) {
+  if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+  for (const bool signal : {true, false}) {
+    SCOPED_TRACE(signal ? "SIGTERM" : "TOLVENA_QUIT_AFTER");
+    remove("dc_flash.bin");
+    TEnv env = {{"TOLVENA_AUTOINIT", "1"}};
+    // Few turns: the guest stops in its first frame, and a turn of the box
+    // under Xvfb took over a second through qemu-i386 on a loaded machine
+    // (40 outlasted the 60 s below).
+    if (!signal) env["TOLVENA_QUIT_AFTER"] = "10";
+    std::unique_ptr<CRun> run = RunUnderX11({"-file", GuestPath("ldtlb_after_flash")}, env);
+    ASSERT_TRUE(run->started());
+    ASSERT_TRUE(run->WaitForError("ERROR: mmu not supported")) << run->err();
+    const pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    if (signal) kill(pid, SIGTERM);
+    EXPECT_EQ(WaitUnderX11(run.get(), pid, 60), 255) << run->err().substr(0, 300);
+    EXPECT_EQ(FirstFlashWord(), 0x1DB0F1A5u);
   }
 }
 

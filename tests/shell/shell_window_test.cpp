@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "platform/close_request.h"
 #include "platform/fp_control.h"
 #include "recompiler/recompiler.h"
 #include "shell/boot.h"
@@ -81,6 +82,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetBootForTests();
+    // A close request of an earlier test in this process is not this one's.
+    ClearCloseRequestForTests();
     ASSERT_TRUE(dir_.ok());
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     RegisterMainWindowClass();
@@ -95,6 +98,7 @@ class MainWindowTest : public ::testing::Test {
     SetCommandLine(nullptr, nullptr);
     strcpy(g_driveName, "g:");
     g_running = 0;
+    ClearCloseRequestForTests();
     SetMxcsr(kMxcsrRoundNearest);
   }
   CScratchDir dir_;

@@ -26,7 +26,7 @@ uint32_t g_frame = 0;
 
 const TCpuPort kClockPort = {
     [] {}, [](uint32_t) {}, [] { return g_frame; }, [] { return 0u; }, nullptr, nullptr,
-    nullptr, 0, nullptr, nullptr};
+    nullptr, 0, nullptr, nullptr, nullptr};
 
 CSoundOut* MakeCapture() { return new CCaptureOut(true); }
 
