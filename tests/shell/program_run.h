@@ -24,7 +24,10 @@ extern char** environ;
 
 namespace boot_test {
 
-constexpr int kTimeLimitSeconds = 180;
+// How long a run may take before a test gives up on it: a hang guard, not a
+// speed goal.  Generous for a machine that runs the program through
+// qemu-i386 under load, and below ctest's limit of 300 s a test.
+constexpr int kTimeLimitSeconds = 240;
 
 typedef std::map<std::string, std::string> TEnv;
 
@@ -94,17 +97,22 @@ class CRun {
   bool WaitForError(const std::string& text) { return WaitForText(text, true); }
 
   bool WaitForText(const std::string& text, bool inErr) {
-    for (int i = 0; i < kTimeLimitSeconds * 20; ++i) {
-      if ((inErr ? err() : out()).find(text) != std::string::npos) return true;
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([&] { return (inErr ? err() : out()).find(text) != std::string::npos; });
+  }
+
+  // Waits until the process catches `sig` (its handler is installed, as
+  // /proc shows); false when it ended or the time limit passed first.  A
+  // signal sent before that would end the process by its default action.
+  bool WaitForHandler(int sig) {
+    const std::string path = "/proc/" + std::to_string(pid_) + "/status";
+    return WaitUntil([&] {
+      std::ifstream status(path);
+      std::string line;
+      while (std::getline(status, line))
+        if (line.compare(0, 7, "SigCgt:") == 0)
+          return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
+      return false;
+    });
   }
 
   void Signal(int sig) { kill(pid_, sig); }
@@ -112,22 +120,36 @@ class CRun {
 
   // The exit status, or -1 when it did not exit by itself in time.
   int Wait(int limitSeconds = kTimeLimitSeconds) {
-    for (int i = 0; !finished_ && i < limitSeconds * 20; ++i) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        finished_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil([] { return false; }, limitSeconds);
     return finished_ ? status_ : -1;
+  }
+
+  // True once the process has ended; its status is kept for Wait.
+  bool Ended() {
+    if (finished_) return true;
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    finished_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
   }
 
   std::string out() const { return Text(out_); }
   std::string err() const { return Text(err_); }
 
  private:
+  // Polls `condition` every 50 ms until it holds (true), the process ends
+  // or `limitSeconds` of wall-clock time pass (false).
+  template <typename TCondition>
+  bool WaitUntil(TCondition condition, int limitSeconds = kTimeLimitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+      if (condition()) return true;
+      if (Ended() || std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
   static std::string MakeTempName(const char* kind) {
     std::string cwd = std::filesystem::current_path().string();
     return cwd + "." + kind;

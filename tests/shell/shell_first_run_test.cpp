@@ -28,10 +28,13 @@ class FirstRunTest : public ::testing::Test {
 TEST_F(FirstRunTest, SigtermDuringTheDialogEndsInOrder) {
   CRun run({}, {{"TOLVENA_NO_CONTROLS_DIALOG", "0"}, {"TOLVENA_QUIT_AFTER", "1"}});
   ASSERT_TRUE(run.started());
+  // Counted from the moment the program catches SIGTERM: on a slow machine
+  // the start alone takes longer than the wait.
+  ASSERT_TRUE(run.WaitForHandler(SIGTERM)) << run.err();
   bool ended = false;
   for (int i = 0; i < 40 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ended = waitpid(run.pid(), nullptr, WNOHANG) != 0;
+    ended = run.Ended();
   }
   ASSERT_FALSE(ended) << "no dialog held the program";
   run.Signal(SIGTERM);

@@ -21,6 +21,19 @@ using namespace boot_test;
 namespace {
 
 constexpr size_t kBufferBytes = 1764;  // 441 stereo frames
+constexpr size_t kKeptBytes = 25 * kBufferBytes;
+
+// The buffers of `played` that hold sound, one after the other (the
+// all-zero ones dropped).
+TBytes SoundBuffers(const TBytes& played) {
+  TBytes kept;
+  for (size_t at = 0; at + kBufferBytes <= played.size(); at += kBufferBytes) {
+    bool silent = true;
+    for (size_t i = at; i < at + kBufferBytes && silent; ++i) silent = played[i] == 0;
+    if (!silent) kept.insert(kept.end(), played.begin() + at, played.begin() + at + kBufferBytes);
+  }
+  return kept;
+}
 
 TEST(ProgramSound, ToneOnTheDiskDriver) {
   CScratchDir dir("program_sound");
@@ -32,24 +45,25 @@ TEST(ProgramSound, ToneOnTheDiskDriver) {
                                    {"SDL_DISKAUDIOFILE", audio},
                                    {"SDL_DISKAUDIODELAY", "10"}});
   ASSERT_TRUE(run.started());
-  // The device plays in real time whatever the emulation's speed: the run
-  // lasts until it has played a second, then ends as SIGTERM ends it.
-  for (int waited = 0; waited < 600; ++waited) {
-    if (ReadFile(audio).size() >= 100 * kBufferBytes) break;
+  // The device plays in real time whatever the emulation's speed, silence
+  // when no sound is ready (a slow machine gives more of it): the run lasts
+  // until a second has been played and a quarter of a second of it was
+  // sound, then ends as SIGTERM ends it.
+  TBytes kept;
+  for (int waited = 0; waited < kTimeLimitSeconds * 20; ++waited) {
+    const TBytes played = ReadFile(audio);
+    kept = SoundBuffers(played);
+    if (played.size() >= 100 * kBufferBytes && kept.size() >= kKeptBytes) break;
+    if (run.Ended()) break;
     usleep(50000);
   }
   run.Signal(SIGTERM);
   ASSERT_EQ(run.Wait(), 0) << run.err();
 
   const TBytes played = ReadFile(audio);
-  TBytes kept;
-  for (size_t at = 0; at + kBufferBytes <= played.size(); at += kBufferBytes) {
-    bool silent = true;
-    for (size_t i = at; i < at + kBufferBytes && silent; ++i) silent = played[i] == 0;
-    if (!silent) kept.insert(kept.end(), played.begin() + at, played.begin() + at + kBufferBytes);
-  }
+  kept = SoundBuffers(played);
   // At least a quarter of a second of sound.
-  ASSERT_GE(kept.size(), 25 * kBufferBytes) << played.size();
+  ASSERT_GE(kept.size(), kKeptBytes) << played.size();
   ASSERT_TRUE(WriteFile("kept.raw", kept));
   EXPECT_NEAR(SoxStat("kept.raw", 1, "Rough   frequency:"), 441.0, 4.41);
   EXPECT_NEAR(SoxStat("kept.raw", 1, "Maximum amplitude:"), 0.51 * 16000 / 32768, 0.001);
@@ -61,13 +75,14 @@ TEST(ProgramSound, ToneOnTheDiskDriver) {
 namespace {
 
 // Without an audio device the tone plays to nobody: the program runs and
-// exits as usual and says nothing about sound.
+// exits as usual and says nothing about sound.  60 frames are three times
+// what the mixer's ready queue holds (32 buffers of 10 ms): it runs full.
 TEST(ProgramSound, NoDeviceIsSilent) {
   CScratchDir dir("program_no_sound");
   ASSERT_TRUE(dir.ok());
   ASSERT_TRUE(WriteFile("tone.bin", ReadFile(std::string(TOLVENA_GUEST_DIR) + "/sound_tone.bin")));
   CRun run({"-file", "tone.bin"}, {{"TOLVENA_AUTOINIT", "1"},
-                                   {"TOLVENA_QUIT_AFTER", "200"},
+                                   {"TOLVENA_QUIT_AFTER", "60"},
                                    {"SDL_AUDIODRIVER", "no_such_driver"}});
   ASSERT_TRUE(run.started());
   ASSERT_EQ(run.Wait(), 0) << run.err();
