@@ -1,5 +1,7 @@
 // Helpers of the boot tests: a scratch working directory and file fixtures.
 #pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -25,10 +27,23 @@ inline bool WriteFile(const std::string& name, const TBytes& bytes) {
   return fclose(f) == 0 && ok;
 }
 
+// The bytes of a regular file; nothing for anything else.  A FIFO that a
+// program under test should have replaced must not stop the test: it is
+// opened without waiting for a writer, and not read.
 inline TBytes ReadFile(const std::string& name) {
   TBytes out;
-  FILE* f = fopen(name.c_str(), "rb");
-  if (!f) return out;
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return out;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    close(fd);
+    return out;
+  }
   uint8_t buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);

@@ -131,11 +131,19 @@ TEST_P(FifoInPlaceOfAFile, DoesNotBlockAndNamesTheFile) {
   ASSERT_EQ(mkfifo(c.fifo, 0644), 0);
   CRun run(c.args, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}});
   ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.Wait(60), c.status) << run.err();
+  // A program that waits on the FIFO never ends; one that ends late on a
+  // slow machine is not a fault.
+  const int status = run.Wait();
+  ASSERT_NE(status, -1) << "still running: " << run.err();
+  EXPECT_EQ(status, c.status) << run.err();
   EXPECT_THAT(run.err(), HasSubstr(c.message));
   if (c.status == 0) {
     // The run went on as without the file, and the saves replaced the FIFO.
     EXPECT_THAT(run.out(), HasSubstr("booted program file prog.bin"));
+    for (const char* saved : {"dc_flash.bin", "vms.bin", "tolvena.cfg"}) {
+      struct stat st;
+      EXPECT_TRUE(stat(saved, &st) == 0 && S_ISREG(st.st_mode)) << saved;
+    }
     EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
     EXPECT_EQ(ReadFile("vms.bin").size(), 0x20000u);
     EXPECT_EQ(ReadFile("tolvena.cfg"), TBytes{'g'});
