@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,18 +101,20 @@ class CRun {
     return WaitUntil([&] { return (inErr ? err() : out()).find(text) != std::string::npos; });
   }
 
-  // Waits until the process catches `sig` (its handler is installed, as
-  // /proc shows); false when it ended or the time limit passed first.  A
-  // signal sent before that would end the process by its default action.
+  // Waits until the process takes `sig` itself: a handler installed, or the
+  // signal blocked for a thread that waits for it (as /proc shows); false
+  // when it ended or the time limit passed first.  A signal sent before that
+  // would end the process by its default action.
   bool WaitForHandler(int sig) {
     const std::string path = "/proc/" + std::to_string(pid_) + "/status";
     return WaitUntil([&] {
       std::ifstream status(path);
       std::string line;
+      uint64_t taken = 0;
       while (std::getline(status, line))
-        if (line.compare(0, 7, "SigCgt:") == 0)
-          return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1) & 1) != 0;
-      return false;
+        if (line.compare(0, 7, "SigCgt:") == 0 || line.compare(0, 7, "SigBlk:") == 0)
+          taken |= std::stoull(line.substr(7), nullptr, 16);
+      return (taken >> (sig - 1) & 1) != 0;
     });
   }
 
