@@ -435,13 +435,32 @@ int CRecompiler::CachedHostReg(int rn) const {
   return host >= 0 && host < 8 ? host : -1;
 }
 
-void CRecompiler::EmitGuestRegFromEax(int rn) {
-  const int h = CachedHostReg(rn);
-  if (h >= 0) {
-    MovRegReg(1, E_X86_EAX, h);
+void CRecompiler::EmitGuestRegFromEax(int rn) { EmitSetGuestReg(rn, X86Reg(E_X86_EAX)); }
+
+THostOperand CRecompiler::GuestOperand(int rn) const {
+  return intCache ? intCache->OperandOf(rn & 15) : X86Abs(GuestReg(rn));
+}
+
+THostOperand CRecompiler::InRegister(THostOperand operand) {
+  if (operand.IsRegister()) return operand;
+  Mov(1, X86Reg(E_X86_EAX), operand);
+  return X86Reg(E_X86_EAX);
+}
+
+void CRecompiler::EmitSetGuestReg(int rn, THostOperand source) {
+  const THostOperand d = GuestOperand(rn);
+  if (d.IsMemory()) source = InRegister(source);
+  Mov(1, d, source);
+  if (d.IsRegister()) intCache->MarkDirty(rn);
+}
+
+void CRecompiler::EmitStepGuestReg(int rn, uint32_t amount) {
+  const THostOperand d = GuestOperand(rn);
+  if (d.IsRegister()) {
+    AddRegImm(1, d.Reg(), amount);
     intCache->MarkDirty(rn);
   } else {
-    MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(rn));
+    AluImm(E_X86_ADD, 1, d, amount);
   }
 }
 

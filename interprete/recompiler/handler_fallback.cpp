@@ -22,7 +22,7 @@
 // changed cached register is stored, and after it every cached register is
 // reloaded, so the host registers follow the bank the guest now sees.
 //
-// Every slot without a translator of its own translates this way.  A branch
+// Every slot the instruction table marks HANDLER translates this way.  A branch
 // found in a delay slot (and a delayed branch whose slot holds one) runs
 // through its handler as well, with the end of the block added: the
 // handlers compute the next pc (a delayed branch leaves it in delayTarget
@@ -34,20 +34,26 @@
 #include "recompiler/reg_cache.h"
 
 void CRecompiler::InstallTranslators() {
-  for (int slot = 0; slot < 256; ++slot) {
-    TSh4Translator t = &CRecompiler::EmitHandlerFallback;
-    if (IsMoveSlot(slot))
-      t = &CRecompiler::TranslateMove;
-    else if (IsAluSlot(slot))
-      t = &CRecompiler::TranslateAlu;
-    else if (IsBranchSlot(slot))
-      t = &CRecompiler::TranslateBranch;
-    else if (IsSystemSlot(slot))
-      t = &CRecompiler::TranslateSystem;
-    else if (IsFloatSlot(slot))
-      t = &CRecompiler::TranslateFloat;
-    translators[slot] = t;
-  }
+  // By the instruction table's translator column.
+  static const TSh4Translator kByKind[kSh4TranslatorKinds] = {
+      &CRecompiler::TranslateMove,   &CRecompiler::TranslateAlu,
+      &CRecompiler::TranslateBranch, &CRecompiler::TranslateSystem,
+      &CRecompiler::TranslateFloat,  &CRecompiler::EmitHandlerFallback,
+  };
+  static_assert(E_SH4_TRANSLATE_MOVE == 0 && E_SH4_TRANSLATE_ALU == 1 &&
+                    E_SH4_TRANSLATE_BRANCH == 2 && E_SH4_TRANSLATE_SYSTEM == 3 &&
+                    E_SH4_TRANSLATE_FLOAT == 4 && E_SH4_TRANSLATE_HANDLER == 5,
+                "kByKind follows the kinds");
+  for (int slot = 0; slot < 256; ++slot) translators[slot] = kByKind[Sh4TranslatorOf(slot)];
+}
+
+void CRecompiler::NotTranslatedBy(const char* translator, uint32_t opcode,
+                                  const TSh4OpDesc* desc) const {
+  char text[160];
+  snprintf(text, sizeof text,
+           "recompiler: the instruction table gives %04X (slot %d) to %s, which has no code for it",
+           opcode, desc->index, translator);
+  FatalError(text);
 }
 
 void CRecompiler::EmitHandlerFallback(uint32_t opcode, const TSh4OpDesc* desc) {

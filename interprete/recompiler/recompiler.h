@@ -274,6 +274,16 @@ class CRecompiler : public CX86Emitter {
   void EmitGuestRegFromEax(int rn);
   // The host address of guest Rn's word in the CSh4, R(n).
   uint32_t GuestReg(int rn) const { return Address(&sh4->r[rn & 15]); }
+  // Where guest Rn is for the instruction being translated: the operand the
+  // integer cache gives (its host register, or R(n)).
+  THostOperand GuestOperand(int rn) const;
+  // The operand in a register: a register as it is, memory loaded into EAX.
+  THostOperand InRegister(THostOperand operand);
+  // Guest Rn = `source`, wherever either is (memory to memory through EAX);
+  // a host register that receives it is marked changed.
+  void EmitSetGuestReg(int rn, THostOperand source);
+  // Guest Rn += amount, in place (the flags are not wanted).
+  void EmitStepGuestReg(int rn, uint32_t amount);
   // SR written as a whole needs its T copy merged before it is read, and the
   // register bank and T brought in line after it was written: the calls of
   // Sh4MergeTIntoSR and Sh4UpdateSR, with the cached registers kept right
@@ -327,10 +337,11 @@ class CRecompiler : public CX86Emitter {
   void EmitHandlerCall();
 
   // --- translators ---
-  // Fills the translator table: the data moves, the integer arithmetic and
-  // logic, the branches, the system instructions and the floating-point
-  // unit have their own translators; every other slot runs through its
-  // interpreter handler.
+  // Fills the translator table by the instruction table's translator column
+  // (Sh4TranslatorOf): the data moves, the integer arithmetic and logic, the
+  // branches, the system instructions and the floating-point unit have their
+  // own translators; every slot marked HANDLER runs through its interpreter
+  // handler.
   void InstallTranslators();
   // The translators by family, each choosing its code by the descriptor's
   // slot (translate_moves.cpp, translate_alu.cpp, translate_branches.cpp,
@@ -344,12 +355,17 @@ class CRecompiler : public CX86Emitter {
   // or EAX loaded from R(b)); EAX = Rb + R0 for the indexed forms.
   int AddressRegisterOf(int rb);
   void EmitIndexedAddress(int rb);
-  // The slots each family translates.
-  static bool IsMoveSlot(int slot);
-  static bool IsAluSlot(int slot);
-  static bool IsBranchSlot(int slot);
-  static bool IsSystemSlot(int slot);
-  static bool IsFloatSlot(int slot);
+  // Parts of the translators, by the shape of the instruction.
+  void TranslateAluToDestination(int slot, int n, int m);
+  void TranslateMultiply(int slot, int n, int m);
+  void TranslateFloatMove(uint32_t opcode, const TSh4OpDesc* desc);
+  void TranslateBranchThroughPc(uint32_t opcode, const TSh4OpDesc* desc);
+  // A load or store of E_SH4_MOV_B_ST ... E_SH4_MOV_L_LD_GBR.
+  void TranslateMemoryMove(int slot, int n, int m, uint32_t disp);
+  // The instruction table gave a translator an instruction it has no code
+  // for: fatal error (the table and the translators disagree).
+  [[noreturn]] void NotTranslatedBy(const char* translator, uint32_t opcode,
+                                    const TSh4OpDesc* desc) const;
   // The default translator: a call of the slot's interpreter handler, with
   // the guest registers it reads stored before and those it writes reloaded
   // after.

@@ -86,6 +86,12 @@ int CRegCache::GetHostReg(int guest) const {
   return guestRegs[guest].host;
 }
 
+THostOperand CRegCache::OperandOf(int guest) const {
+  const int host = GetHostReg(guest);
+  if (host >= 0 && host < 8) return X86Reg(host);
+  return X86Abs(recompiler->GuestReg(guest));
+}
+
 int CRegCache::GetXmmReg(int guest) const {
   const int host = GetHostReg(guest);
   return host >= 8 ? host - 8 : -1;

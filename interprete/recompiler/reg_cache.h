@@ -25,6 +25,8 @@
 #pragma once
 #include <cstdint>
 
+#include "recompiler/x86_emitter.h"
+
 class CRecompiler;
 struct TCodeRegion;
 
@@ -68,6 +70,9 @@ class CRegCache {
   int GetLocation(int guest) const;
   int GetHostReg(int guest) const;
   int GetXmmReg(int guest) const;
+  // Where the instruction finds guest register `guest` (0-15): its x86
+  // register while one holds it, else its word R(guest) of the CSh4.
+  THostOperand OperandOf(int guest) const;
   // No scratch register is ever handed out: callers use memory forms.
   int GetScratchReg() const { return -1; }
   // The guest register was changed in its x86 register.

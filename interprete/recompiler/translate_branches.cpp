@@ -35,10 +35,6 @@ int32_t Disp12(uint32_t opcode) { return static_cast<int32_t>((opcode & 0xFFF) <
 
 }  // namespace
 
-bool CRecompiler::IsBranchSlot(int slot) {
-  return (slot >= E_SH4_BF && slot <= E_SH4_RTS) || slot == E_SH4_RTE;
-}
-
 bool CRecompiler::IsLoopBackEdge(uint32_t target, bool backward) const {
   return backward && region && region->IsLoopRegion() && target >= region->startPc &&
          target <= region->endPc;
@@ -100,7 +96,6 @@ void CRecompiler::TranslateBranch(uint32_t opcode, const TSh4OpDesc* desc) {
     }
   }
   const bool loopRegion = region && region->IsLoopRegion();
-  const int n = static_cast<int>(desc->n.Get(opcode) & 15);
   int8_t regMap[16];
 
   switch (slot) {
@@ -144,33 +139,28 @@ void CRecompiler::TranslateBranch(uint32_t opcode, const TSh4OpDesc* desc) {
       return;
     }
     default:
-      break;
+      TranslateBranchThroughPc(opcode, desc);
+      return;
   }
+}
 
-  // The branches that leave through pc.
+// The branches that leave through pc: BSR and those whose target is known
+// only at run time.
+void CRecompiler::TranslateBranchThroughPc(uint32_t opcode, const TSh4OpDesc* desc) {
+  const int slot = desc->index;
+  const uint32_t pc = translationPc;
+  const int n = static_cast<int>(desc->n.Get(opcode) & 15);
   inDelaySlot = 1;
   const uint32_t jumpTarget = Address(&sh4->jumpTarget);
   const uint32_t pr = Address(&sh4->pr);
   // EAX = pc + 4 + Rn, into jumpTarget.
   auto farTarget = [&]() {
     MovRegImm(1, E_X86_EAX, pc + 4);
-    const int h = CachedHostReg(n);
-    if (h >= 0)
-      AddRegReg(1, h, E_X86_EAX);
-    else
-      AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
-    MovMemReg(1, E_X86_EAX, kModeAbsolute, jumpTarget);
+    Alu(E_X86_ADD, 1, X86Reg(E_X86_EAX), GuestOperand(n));
+    Mov(1, X86Abs(jumpTarget), X86Reg(E_X86_EAX));
   };
   // Rn into jumpTarget.
-  auto registerTarget = [&]() {
-    const int h = CachedHostReg(n);
-    if (h >= 0) {
-      MovMemReg(1, h, kModeAbsolute, jumpTarget);
-    } else {
-      MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
-      MovMemReg(1, E_X86_EAX, kModeAbsolute, jumpTarget);
-    }
-  };
+  auto registerTarget = [&]() { Mov(1, X86Abs(jumpTarget), InRegister(GuestOperand(n))); };
   uint32_t fixedTarget = 0;
   switch (slot) {
     case E_SH4_BSR:
@@ -207,9 +197,7 @@ void CRecompiler::TranslateBranch(uint32_t opcode, const TSh4OpDesc* desc) {
       EmitUpdateSrCall();
       break;
     default:
-      inDelaySlot = 0;
-      EmitHandlerFallback(opcode, desc);
-      return;
+      NotTranslatedBy("TranslateBranch", opcode, desc);
   }
   translationPc = pc + 2;
   TranslateInstruction();

@@ -54,158 +54,124 @@ uint32_t* PairOf(CSh4* cpu, uint32_t field) {
   return (field & 1) ? &cpu->xf[field & 14] : &cpu->fr[field];
 }
 
-}  // namespace
-
-bool CRecompiler::IsFloatSlot(int slot) {
-  return (slot >= E_SH4_FLDI0 && slot <= E_SH4_FTRC) || slot == E_SH4_LDS_FPUL ||
-         slot == E_SH4_FIPR || slot == E_SH4_FTRV || slot == E_SH4_FSRRA;
-}
-
-void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
-  const int slot = desc->index;
-  const uint32_t n = desc->n.Get(opcode) & 15;
-  const uint32_t m = desc->m.Get(opcode) & 15;
-  const bool pairs = sh4->GetFpscrSZ() != 0;
-  const uint32_t fpul = Address(&sh4->fpul);
-  auto fr = [this](uint32_t k) { return Address(sh4->FloatRegAddress(static_cast<int>(k))); };
-
-  // One dword from `from` to `to` through EAX.
-  auto copy = [this](uint32_t from, uint32_t to) {
-    MovRegMem(1, E_X86_EAX, kModeAbsolute, from);
-    MovMemReg(1, E_X86_EAX, kModeAbsolute, to);
-  };
-  // Rb += step (the post-increment and pre-decrement forms).
-  auto step = [this](int b, uint32_t amount) {
-    const int h = CachedHostReg(b);
-    if (h >= 0) {
-      AddRegImm(1, h, amount);
-      intCache->MarkDirty(b);
-    } else {
-      AddMemImm(GuestReg(b), amount);
-    }
-  };
-  // The load of FRn (or its pair) from the address in `address`.
-  auto load = [&](int address) {
-    if (pairs)
-      EmitRead64ToMem(address, Address(PairOf(sh4, n)));
-    else
-      EmitReadFr(address, static_cast<int>(n));
-  };
-  // The store of FRm (or its pair) at the address in `address`.
-  auto store = [&](int address) {
-    if (pairs)
-      EmitWrite64FromMem(address, Address(PairOf(sh4, m)));
-    else
-      EmitWriteFr(address, static_cast<int>(m));
-  };
-  const uint32_t size = pairs ? 8 : 4;
-  const bool doubles = sh4->GetFpscrPR() != 0;
-  const uint32_t t = Address(&sh4->t);
-
-  // FRn = FRn <op> FRm: SSE, or the handler's x87 instructions when an
-  // operand is a NaN.
-  typedef void (CX86Emitter::*TSseOp)(int, uint32_t);
-  typedef void (CX86Emitter::*TX87Op)(uint32_t);
-  auto arithmetic = [&](TSseOp sse, TX87Op x87) {
-    MovssLoadAbs(0, fr(n));
-    UcomissRegAbs(0, fr(m));
-    JccToLabel(E_CC_P, E_LABEL_FP_UNORDERED);
-    (this->*sse)(0, fr(m));
-    MovssStoreAbs(0, fr(n));
-    JmpToLabel(E_LABEL_FP_DONE);
-    DefineLabel(E_LABEL_FP_UNORDERED);
-    FldAbs(fr(n));
-    (this->*x87)(fr(m));
-    FstpAbs(fr(n));
-    DefineLabel(E_LABEL_FP_DONE);
-  };
-
-  // The double-precision forms run through their handlers.
+// The double-precision forms run through their handlers.
+bool RunsThroughHandlerWithPr(int slot) {
   switch (slot) {
     case E_SH4_FADD: case E_SH4_FSUB: case E_SH4_FMUL: case E_SH4_FDIV: case E_SH4_FSQRT:
     case E_SH4_FCMP_EQ: case E_SH4_FCMP_GT: case E_SH4_FLOAT: case E_SH4_FTRC:
-      if (doubles) {
-        EmitHandlerFallback(opcode, desc);
-        return;
-      }
-      break;
+      return true;
     default:
-      break;
+      return false;
+  }
+}
+
+// FRn = FRn <op> FRm in SSE, with the x87 instruction the handler runs.
+struct TFloatArithmetic {
+  TSh4Slot slot;
+  TX86SseOp sse;
+  TX87Op x87;
+};
+
+constexpr TFloatArithmetic kArithmetic[] = {
+    {E_SH4_FADD, E_SSE_ADDSS, E_X87_FADD},
+    {E_SH4_FSUB, E_SSE_SUBSS, E_X87_FSUB},
+    {E_SH4_FMUL, E_SSE_MULSS, E_X87_FMUL},
+    {E_SH4_FDIV, E_SSE_DIVSS, E_X87_FDIV},
+};
+
+}  // namespace
+
+void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
+  const int slot = desc->index;
+  if (sh4->GetFpscrPR() != 0 && RunsThroughHandlerWithPr(slot)) {
+    EmitHandlerFallback(opcode, desc);
+    return;
+  }
+  const uint32_t n = desc->n.Get(opcode) & 15;
+  const uint32_t m = desc->m.Get(opcode) & 15;
+  auto fr = [this](uint32_t k) { return X86Abs(Address(sh4->FloatRegAddress(static_cast<int>(k)))); };
+  const THostOperand xmm0 = X86Reg(0);
+  const THostOperand t = X86Abs(Address(&sh4->t));
+
+  for (const TFloatArithmetic& a : kArithmetic) {
+    if (a.slot != slot) continue;
+    // SSE, or the handler's x87 instructions when an operand is a NaN.
+    Movss(xmm0, fr(n));
+    Sse(E_SSE_UCOMISS, 0, fr(m));
+    JccToLabel(E_CC_P, E_LABEL_FP_UNORDERED);
+    Sse(a.sse, 0, fr(m));
+    Movss(fr(n), xmm0);
+    JmpToLabel(E_LABEL_FP_DONE);
+    DefineLabel(E_LABEL_FP_UNORDERED);
+    X87(E_X87_FLD, fr(n));
+    X87(a.x87, fr(m));
+    X87(E_X87_FSTP, fr(n));
+    DefineLabel(E_LABEL_FP_DONE);
+    translationPc += 2;
+    return;
   }
 
   switch (slot) {
-    case E_SH4_FADD:
-      arithmetic(&CX86Emitter::AddssRegAbs, &CX86Emitter::FaddAbs);
-      break;
-    case E_SH4_FSUB:
-      arithmetic(&CX86Emitter::SubssRegAbs, &CX86Emitter::FsubAbs);
-      break;
-    case E_SH4_FMUL:
-      arithmetic(&CX86Emitter::MulssRegAbs, &CX86Emitter::FmulAbs);
-      break;
-    case E_SH4_FDIV:
-      arithmetic(&CX86Emitter::DivssRegAbs, &CX86Emitter::FdivAbs);
-      break;
     case E_SH4_FSQRT:
-      SqrtssRegAbs(0, fr(n));
-      MovssStoreAbs(0, fr(n));
+      Sse(E_SSE_SQRTSS, 0, fr(n));
+      Movss(fr(n), xmm0);
       break;
     // T = FRn == FRm: UCOMISS sets ZF for an unordered pair too (PF tells).
     case E_SH4_FCMP_EQ:
-      MovssLoadAbs(0, fr(n));
-      UcomissRegAbs(0, fr(m));
-      SetccAbs(E_CC_E, t);
+      Movss(xmm0, fr(n));
+      Sse(E_SSE_UCOMISS, 0, fr(m));
+      Setcc(E_CC_E, t);
       JccToLabel(E_CC_NP, E_LABEL_FP_DONE);
-      MovMemImm(0, kModeAbsolute, t, 0);
+      MovImm(0, t, 0);
       DefineLabel(E_LABEL_FP_DONE);
       break;
     // T = FRn > FRm: "above" needs CF and ZF clear, which no unordered
     // pair leaves.
     case E_SH4_FCMP_GT:
-      MovssLoadAbs(0, fr(n));
-      UcomissRegAbs(0, fr(m));
-      SetccAbs(E_CC_A, t);
+      Movss(xmm0, fr(n));
+      Sse(E_SSE_UCOMISS, 0, fr(m));
+      Setcc(E_CC_A, t);
       break;
     case E_SH4_FLOAT:
-      FildAbs(fpul);
-      FstpAbs(fr(n));
+      X87(E_X87_FILD, X86Abs(Address(&sh4->fpul)));
+      X87(E_X87_FSTP, fr(n));
       break;
     // CVTTSS2SI gives 0x80000000 for every value out of range and every
     // NaN; of those, a positive number (its pattern at most +infinity's)
     // saturates to 0x7FFFFFFF instead.
     case E_SH4_FTRC:
-      Cvttss2siRegAbs(fr(m), E_X86_EAX);
+      Cvttss2siRegAbs(Address(sh4->FloatRegAddress(static_cast<int>(m))), E_X86_EAX);
       CmpRegImm(1, E_X86_EAX, 0x80000000u);
       JccToLabel(E_CC_NE, E_LABEL_FP_DONE);
-      CmpAbsImmW(1, fr(m), 0x7F800000u);
+      AluImm(E_X86_CMP, 1, fr(m), 0x7F800000u);
       JccToLabel(E_CC_A, E_LABEL_FP_DONE);
       DecReg(1, E_X86_EAX);
       DefineLabel(E_LABEL_FP_DONE);
-      MovMemReg(1, E_X86_EAX, kModeAbsolute, fpul);
+      Mov(1, X86Abs(Address(&sh4->fpul)), X86Reg(E_X86_EAX));
       break;
     // FRn = FRm * FR0 + FRn, one rounding at the store.
     case E_SH4_FMAC:
-      FldAbs(fr(m));
-      FmulAbs(fr(0));
-      FaddAbs(fr(n));
-      FstpAbs(fr(n));
+      X87(E_X87_FLD, fr(m));
+      X87(E_X87_FMUL, fr(0));
+      X87(E_X87_FADD, fr(n));
+      X87(E_X87_FSTP, fr(n));
       break;
     // FRn = 1 / sqrt(FRn), one rounding at the store.
     case E_SH4_FSRRA:
-      FldAbs(fr(n));
+      X87(E_X87_FLD, fr(n));
       Fsqrt();
-      FdivrAbs(Address(&kOne));
-      FstpAbs(fr(n));
+      X87(E_X87_FDIVR, X86Abs(Address(&kOne)));
+      X87(E_X87_FSTP, fr(n));
       break;
     // FR[4n + 3] = FVm . FVn: products 2, 1, 0, 3 summed in that order.
     case E_SH4_FIPR: {
       const uint32_t a = 4 * (desc->m.Get(opcode) & 3), b = 4 * (desc->n.Get(opcode) & 3);
       for (uint32_t k : {2u, 1u, 0u, 3u}) {
-        FldAbs(fr(a + k));
-        FmulAbs(fr(b + k));
+        X87(E_X87_FLD, fr(a + k));
+        X87(E_X87_FMUL, fr(b + k));
         if (k != 2) Faddp();
       }
-      FstpAbs(fr(b + 3));
+      X87(E_X87_FSTP, fr(b + 3));
       break;
     }
     // FVn = XMTRX * FVn: each row c3 v3 + c2 v2 + c1 v1 + c0 v0 in that
@@ -214,27 +180,63 @@ void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
       const uint32_t v = 4 * (desc->n.Get(opcode) & 3);
       for (uint32_t row = 0; row < 4; ++row) {
         for (uint32_t k : {3u, 2u, 1u, 0u}) {
-          FldAbs(Address(&sh4->xf[row + 4 * k]));
-          FmulAbs(fr(v + k));
+          X87(E_X87_FLD, X86Abs(Address(&sh4->xf[row + 4 * k])));
+          X87(E_X87_FMUL, fr(v + k));
           if (k != 3) Faddp();
         }
       }
-      for (uint32_t row = 4; row-- > 0;) FstpAbs(fr(v + row));
+      for (uint32_t row = 4; row-- > 0;) X87(E_X87_FSTP, fr(v + row));
       break;
     }
+    default:
+      TranslateFloatMove(opcode, desc);
+      return;
+  }
+  translationPc += 2;
+}
 
+// The moves of the floating-point unit: FLDI0/FLDI1, FNEG/FABS, FMOV in
+// every form, FLDS, FSTS and LDS Rm,FPUL.
+void CRecompiler::TranslateFloatMove(uint32_t opcode, const TSh4OpDesc* desc) {
+  const int slot = desc->index;
+  const int n = static_cast<int>(desc->n.Get(opcode) & 15);
+  const int m = static_cast<int>(desc->m.Get(opcode) & 15);
+  const bool pairs = sh4->GetFpscrSZ() != 0;
+  const THostOperand fpul = X86Abs(Address(&sh4->fpul));
+  auto fr = [this](int k) { return X86Abs(Address(sh4->FloatRegAddress(k))); };
+  // One dword from `from` to `to` through EAX.
+  auto copy = [this](THostOperand from, THostOperand to) {
+    Mov(1, to, InRegister(from));
+  };
+  // The load of FRn (or its pair) from the address in `address`.
+  auto load = [&](int address) {
+    if (pairs)
+      EmitRead64ToMem(address, Address(PairOf(sh4, static_cast<uint32_t>(n))));
+    else
+      EmitReadFr(address, n);
+  };
+  // The store of FRm (or its pair) at the address in `address`.
+  auto store = [&](int address) {
+    if (pairs)
+      EmitWrite64FromMem(address, Address(PairOf(sh4, static_cast<uint32_t>(m))));
+    else
+      EmitWriteFr(address, m);
+  };
+  const uint32_t size = pairs ? 8 : 4;
+
+  switch (slot) {
     case E_SH4_FLDI0:
-      MovMemImm(1, kModeAbsolute, fr(n), 0);
+      MovImm(1, fr(n), 0);
       break;
     case E_SH4_FLDI1:
-      MovMemImm(1, kModeAbsolute, fr(n), kOne);
+      MovImm(1, fr(n), kOne);
       break;
     // Bit 31 of FR[n]: for an even n also the sign of DRn.
     case E_SH4_FNEG:
-      XorAbsImm(fr(n), 0x80000000u);
+      AluImm(E_X86_XOR, 1, fr(n), 0x80000000u);
       break;
     case E_SH4_FABS:
-      AndAbsImm(fr(n), 0x7FFFFFFFu);
+      AluImm(E_X86_AND, 1, fr(n), 0x7FFFFFFFu);
       break;
     case E_SH4_FLDS:
       copy(fr(m), fpul);
@@ -242,22 +244,17 @@ void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_FSTS:
       copy(fpul, fr(n));
       break;
-    case E_SH4_LDS_FPUL: {
-      intCache->Allocate(static_cast<int>(m), -1, -1, 0);
-      const int h = CachedHostReg(static_cast<int>(m));
-      if (h >= 0)
-        MovMemReg(1, h, kModeAbsolute, fpul);
-      else
-        copy(GuestReg(static_cast<int>(m)), fpul);
+    case E_SH4_LDS_FPUL:
+      intCache->Allocate(m, -1, -1, 0);
+      copy(GuestOperand(m), fpul);
       break;
-    }
     case E_SH4_FMOV:
       if (pairs) {
         // Pairs are the same or apart, so word order does not matter.
-        const uint32_t from = Address(PairOf(sh4, m));
-        const uint32_t to = Address(PairOf(sh4, n));
-        copy(from, to);
-        copy(from + 4, to + 4);
+        const uint32_t from = Address(PairOf(sh4, static_cast<uint32_t>(m)));
+        const uint32_t to = Address(PairOf(sh4, static_cast<uint32_t>(n)));
+        copy(X86Abs(from), X86Abs(to));
+        copy(X86Abs(from + 4), X86Abs(to + 4));
       } else {
         copy(fr(m), fr(n));
       }
@@ -265,38 +262,37 @@ void CRecompiler::TranslateFloat(uint32_t opcode, const TSh4OpDesc* desc) {
 
     // --- loads: @Rm, @Rm+, @(R0,Rm) ---
     case E_SH4_FMOV_S_LD:
-      intCache->Allocate(static_cast<int>(m), -1, -1, 0);
-      load(AddressRegisterOf(static_cast<int>(m)));
+      intCache->Allocate(m, -1, -1, 0);
+      load(AddressRegisterOf(m));
       break;
     case E_SH4_FMOV_S_LD_INC:
-      intCache->Allocate(static_cast<int>(m), -1, -1, 0);
-      load(AddressRegisterOf(static_cast<int>(m)));
-      step(static_cast<int>(m), size);
+      intCache->Allocate(m, -1, -1, 0);
+      load(AddressRegisterOf(m));
+      EmitStepGuestReg(m, size);
       break;
     case E_SH4_FMOV_S_LD_R0:
-      intCache->Allocate(0, static_cast<int>(m), -1, 0);
-      EmitIndexedAddress(static_cast<int>(m));
+      intCache->Allocate(0, m, -1, 0);
+      EmitIndexedAddress(m);
       load(E_X86_EAX);
       break;
 
     // --- stores: @Rn, @-Rn (Rn steps down first), @(R0,Rn) ---
     case E_SH4_FMOV_S_ST:
-      intCache->Allocate(static_cast<int>(n), -1, -1, 0);
-      store(AddressRegisterOf(static_cast<int>(n)));
+      intCache->Allocate(n, -1, -1, 0);
+      store(AddressRegisterOf(n));
       break;
     case E_SH4_FMOV_S_ST_DEC:
-      intCache->Allocate(static_cast<int>(n), -1, -1, 0);
-      step(static_cast<int>(n), 0u - size);
-      store(AddressRegisterOf(static_cast<int>(n)));
+      intCache->Allocate(n, -1, -1, 0);
+      EmitStepGuestReg(n, 0u - size);
+      store(AddressRegisterOf(n));
       break;
     case E_SH4_FMOV_S_ST_R0:
-      intCache->Allocate(0, static_cast<int>(n), -1, 0);
-      EmitIndexedAddress(static_cast<int>(n));
+      intCache->Allocate(0, n, -1, 0);
+      EmitIndexedAddress(n);
       store(E_X86_EAX);
       break;
     default:
-      EmitHandlerFallback(opcode, desc);
-      return;
+      NotTranslatedBy("TranslateFloat", opcode, desc);
   }
   translationPc += 2;
 }

@@ -13,37 +13,74 @@
 
 namespace {
 
-// Access size in bytes of the sized slots, by the slot's place in its
-// group of three (B, W, L).
-uint32_t SizeOf(int slot, int firstOfGroup) { return 1u << (slot - firstOfGroup); }
+// Where a load or store finds its address.
+enum TAddressing {
+  E_AT_REGISTER,  // @Rb
+  E_AT_PREDEC,    // @-Rb: Rb - size, and Rb steps down after the store
+  E_AT_POSTINC,   // @Rb+: Rb, and Rb steps up unless it received the datum
+  E_AT_DISP,      // @(disp,Rb)
+  E_AT_R0,        // @(R0,Rb)
+  E_AT_GBR,       // @(disp,GBR)
+};
+
+// One load or store: its direction, addressing, size in bytes, the base
+// register and the data register (the destination of a load).
+struct TMemoryMove {
+  bool load;
+  TAddressing at;
+  uint32_t size;
+  int base;
+  int data;
+};
+
+// The moves of a slot between E_SH4_MOV_B_ST and E_SH4_MOV_L_LD_GBR, whose
+// groups of three run B, W, L (the @(disp,Rx) ones B, W and then an L form
+// with other fields).
+TMemoryMove MemoryMoveOf(int slot, int n, int m) {
+  struct TGroup {
+    int first;
+    bool load;
+    TAddressing at;
+  };
+  static const TGroup kGroups[] = {
+      {E_SH4_MOV_B_ST, false, E_AT_REGISTER},     {E_SH4_MOV_B_LD, true, E_AT_REGISTER},
+      {E_SH4_MOV_B_ST_DEC, false, E_AT_PREDEC},   {E_SH4_MOV_B_LD_INC, true, E_AT_POSTINC},
+      {E_SH4_MOV_B_ST_DISP, false, E_AT_DISP},    {E_SH4_MOV_B_LD_DISP, true, E_AT_DISP},
+      {E_SH4_MOV_B_ST_R0, false, E_AT_R0},        {E_SH4_MOV_B_LD_R0, true, E_AT_R0},
+      {E_SH4_MOV_B_ST_GBR, false, E_AT_GBR},      {E_SH4_MOV_B_LD_GBR, true, E_AT_GBR},
+  };
+  TMemoryMove move = {false, E_AT_REGISTER, 4, -1, -1};
+  for (const TGroup& g : kGroups) {
+    if (slot < g.first || slot > g.first + 2) continue;
+    move.load = g.load;
+    move.at = g.at;
+    move.size = 1u << (slot - g.first);
+  }
+  // Loads take the address from Rm into Rn, stores Rm to the address in Rn;
+  // the B and W forms of @(disp,Rx) and every @(disp,GBR) form move R0.
+  move.base = move.load ? m : n;
+  move.data = move.load ? n : m;
+  const bool r0Data = move.at == E_AT_GBR ||
+                      (move.at == E_AT_DISP && slot != E_SH4_MOV_L_ST_DISP &&
+                       slot != E_SH4_MOV_L_LD_DISP);
+  if (r0Data) move.data = 0;
+  return move;
+}
 
 }  // namespace
 
-int CRecompiler::AddressRegisterOf(int rb) {
-  const int h = CachedHostReg(rb);
-  if (h >= 0) return h;
-  MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(rb));
-  return E_X86_EAX;
-}
+int CRecompiler::AddressRegisterOf(int rb) { return InRegister(GuestOperand(rb)).Reg(); }
 
 void CRecompiler::EmitIndexedAddress(int rb) {
-  const int hb = CachedHostReg(rb);
-  const int h0 = CachedHostReg(0);
-  if (hb >= 0 && h0 >= 0) {
-    LeaRegBaseIndex(E_X86_EAX, hb, h0);
+  const THostOperand b = GuestOperand(rb);
+  const THostOperand r0 = GuestOperand(0);
+  if (b.IsRegister() && r0.IsRegister()) {
+    LeaRegBaseIndex(E_X86_EAX, b.Reg(), r0.Reg());
     return;
   }
-  if (hb >= 0)
-    MovRegReg(1, hb, E_X86_EAX);
-  else
-    MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(rb));
-  if (h0 >= 0)
-    AddRegReg(1, h0, E_X86_EAX);
-  else
-    AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(0));
+  Mov(1, X86Reg(E_X86_EAX), b);
+  Alu(E_X86_ADD, 1, X86Reg(E_X86_EAX), r0);
 }
-
-bool CRecompiler::IsMoveSlot(int slot) { return slot >= E_SH4_MOV_IMM && slot <= E_SH4_SWAP_B; }
 
 void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
   const int slot = desc->index;
@@ -51,59 +88,22 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
   const int m = static_cast<int>(desc->m.Get(opcode) & 15);
   const uint32_t disp = desc->d.Get(opcode);
   const uint32_t pc = translationPc;
-
-  // The load or store of `size` bytes at the address in `address`.
-  auto load = [this](uint32_t size, int address, int rn) {
-    if (size == 1)
-      EmitRead8(address, rn);
-    else if (size == 2)
-      EmitRead16(address, rn);
-    else
-      EmitRead32(address, rn);
-    intCache->MarkDirty(rn);
-  };
-  auto store = [this](uint32_t size, int address, int rn) {
-    if (size == 1)
-      EmitWrite8(address, rn);
-    else if (size == 2)
-      EmitWrite16(address, rn);
-    else
-      EmitWrite32(address, rn);
-  };
-  // EAX = Rb + offset: one LEA when Rb is held (no displacement for 0).
-  auto baseplus = [this](int b, uint32_t offset) {
-    const int h = CachedHostReg(b);
-    if (h >= 0) {
-      if (offset == 0)
-        LeaRegMem(1, E_X86_EAX, ModeDisp32(h), 0);
-      else
-        LeaRegBaseDisp(E_X86_EAX, h, offset);
-    } else {
-      MovRegImm(1, E_X86_EAX, offset);
-      AddRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(b));
-    }
-  };
-  // Rn = a constant known at translation time.
-  auto setConstant = [this](int rn, uint32_t value) {
-    const int h = CachedHostReg(rn);
-    if (h >= 0) {
-      MovRegImm(1, h, value);
-      intCache->MarkDirty(rn);
-    } else {
-      MovMemImm(1, kModeAbsolute, GuestReg(rn), value);
-    }
-  };
+  const THostOperand eax = X86Reg(E_X86_EAX);
 
   switch (slot) {
-    case E_SH4_MOV_IMM: {
-      intCache->Allocate(n, -1, -1, kAllocWriteOnlyA);
-      setConstant(n, static_cast<uint32_t>(static_cast<int8_t>(desc->i.Get(opcode))));
+    case E_SH4_MOV_IMM:
+    case E_SH4_MOVA: {
+      // Rn (R0) = a constant known at translation time.
+      const int rd = slot == E_SH4_MOVA ? 0 : n;
+      intCache->Allocate(rd, -1, -1, kAllocWriteOnlyA);
+      const uint32_t value = slot == E_SH4_MOVA
+                                 ? (pc & ~3u) + 4 + 4 * disp
+                                 : static_cast<uint32_t>(static_cast<int8_t>(desc->i.Get(opcode)));
+      const THostOperand d = GuestOperand(rd);
+      MovImm(1, d, value);
+      if (d.IsRegister()) intCache->MarkDirty(rd);
       break;
     }
-    case E_SH4_MOVA:
-      intCache->Allocate(0, -1, -1, kAllocWriteOnlyA);
-      setConstant(0, (pc & ~3u) + 4 + 4 * disp);
-      break;
     case E_SH4_MOV_W_LD_PC:
     case E_SH4_MOV_L_LD_PC: {
       const bool word = slot == E_SH4_MOV_W_LD_PC;
@@ -116,188 +116,113 @@ void CRecompiler::TranslateMove(uint32_t opcode, const TSh4OpDesc* desc) {
         return;
       }
       intCache->Allocate(n, -1, -1, kAllocWriteOnlyA);
-      const int h = CachedHostReg(n);
-      const int dest = h >= 0 ? h : E_X86_EAX;
+      const THostOperand rn = GuestOperand(n);
+      const THostOperand dest = rn.IsRegister() ? rn : eax;
       if (word)
-        MovsxRegMem(1, dest, kModeAbsolute, Address(host));
+        MovExtend(true, 1, dest.Reg(), X86Abs(Address(host)));
       else
-        MovRegMem(1, dest, kModeAbsolute, Address(host));
-      if (h >= 0)
-        intCache->MarkDirty(n);
-      else
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+        Mov(1, dest, X86Abs(Address(host)));
+      EmitSetGuestReg(n, dest);
       break;
     }
-    case E_SH4_MOV: {
+    case E_SH4_MOV:
       intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      const int hn = CachedHostReg(n);
-      const int hm = CachedHostReg(m);
-      if (hn >= 0 && hm >= 0) {
-        MovRegReg(1, hm, hn);
-      } else if (hn >= 0) {
-        MovRegMem(1, hn, kModeAbsolute, GuestReg(m));
-      } else if (hm >= 0) {
-        MovMemReg(1, hm, kModeAbsolute, GuestReg(n));
-      } else {
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
-      }
-      intCache->MarkDirty(n);
+      EmitSetGuestReg(n, GuestOperand(m));
       break;
-    }
     case E_SH4_MOVT: {
       intCache->Allocate(n, -1, -1, kAllocWriteOnlyA);
-      const int h = CachedHostReg(n);
-      if (h >= 0) {
-        MovzxRegMem(0, h, kModeAbsolute, Address(&sh4->t));
-        AndRegImm(1, h, 1);
-        intCache->MarkDirty(n);
-      } else {
-        MovRegMem(0, E_X86_AL, kModeAbsolute, Address(&sh4->t));
-        AndRegImm(1, E_X86_EAX, 1);
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
-      }
+      const THostOperand rn = GuestOperand(n);
+      const THostOperand dest = rn.IsRegister() ? rn : eax;
+      MovExtend(false, 0, dest.Reg(), X86Abs(Address(&sh4->t)));
+      AndRegImm(1, dest.Reg(), 1);
+      EmitSetGuestReg(n, dest);
       break;
     }
     case E_SH4_SWAP_B: {
       intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      const int hn = CachedHostReg(n);
-      const int hm = CachedHostReg(m);
-      if (hn >= E_X86_ECX && hn <= E_X86_EBX && hm >= 0) {
+      const THostOperand rn = GuestOperand(n);
+      const THostOperand rm = GuestOperand(m);
+      if (rn.IsRegister() && rn.Reg() >= E_X86_ECX && rn.Reg() <= E_X86_EBX && rm.IsRegister()) {
         // Registers with byte halves swap them in place.
-        MovRegReg(1, hm, hn);
-        XchgRegReg(0, hn + 4, hn);
+        Mov(1, rn, rm);
+        XchgRegReg(0, rn.Reg() + 4, rn.Reg());
         intCache->MarkDirty(n);
         break;
       }
-      if (hm >= 0)
-        MovRegReg(1, hm, E_X86_EAX);
-      else
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
+      Mov(1, eax, rm);
       XchgRegReg(0, E_X86_AL, E_X86_AH);
       EmitGuestRegFromEax(n);
       break;
     }
-
-    // --- stores and loads at @Rn / @Rm ---
-    case E_SH4_MOV_B_ST:
-    case E_SH4_MOV_W_ST:
-    case E_SH4_MOV_L_ST:
-      intCache->Allocate(n, m, -1, 0);
-      store(SizeOf(slot, E_SH4_MOV_B_ST), AddressRegisterOf(n), m);
-      break;
-    case E_SH4_MOV_B_LD:
-    case E_SH4_MOV_W_LD:
-    case E_SH4_MOV_L_LD:
-      intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      load(SizeOf(slot, E_SH4_MOV_B_LD), AddressRegisterOf(m), n);
-      break;
-
-    // --- @-Rn: the old Rm is stored (also for m = n), then Rn steps down ---
-    case E_SH4_MOV_B_ST_DEC:
-    case E_SH4_MOV_W_ST_DEC:
-    case E_SH4_MOV_L_ST_DEC: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_ST_DEC);
-      intCache->Allocate(n, m, -1, 0);
-      const int h = CachedHostReg(n);
-      baseplus(n, 0u - size);
-      store(size, E_X86_EAX, m);
-      if (h >= 0) {
-        AddRegImm(1, h, 0u - size);
-        intCache->MarkDirty(n);
-      } else {
-        AddMemImm(GuestReg(n), 0u - size);
-      }
-      break;
-    }
-
-    // --- @Rm+: the load, then Rm steps up unless it received the datum ---
-    case E_SH4_MOV_B_LD_INC:
-    case E_SH4_MOV_W_LD_INC:
-    case E_SH4_MOV_L_LD_INC: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_LD_INC);
-      intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      load(size, AddressRegisterOf(m), n);
-      if (n != m) {
-        const int h = CachedHostReg(m);
-        if (h >= 0) {
-          AddRegImm(1, h, size);
-          intCache->MarkDirty(m);
-        } else {
-          AddMemImm(GuestReg(m), size);
-        }
-      }
-      break;
-    }
-
-    // --- @(disp,Rn) and @(disp,Rm) ---
-    case E_SH4_MOV_B_ST_DISP:
-    case E_SH4_MOV_W_ST_DISP: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_ST_DISP);
-      intCache->Allocate(n, 0, -1, 0);
-      baseplus(n, disp * size);
-      store(size, E_X86_EAX, 0);
-      break;
-    }
-    case E_SH4_MOV_L_ST_DISP:
-      intCache->Allocate(n, m, -1, 0);
-      baseplus(n, disp * 4);
-      store(4, E_X86_EAX, m);
-      break;
-    case E_SH4_MOV_B_LD_DISP:
-    case E_SH4_MOV_W_LD_DISP: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_LD_DISP);
-      intCache->Allocate(0, m, -1, kAllocWriteOnlyA);
-      baseplus(m, disp * size);
-      load(size, E_X86_EAX, 0);
-      break;
-    }
-    case E_SH4_MOV_L_LD_DISP:
-      intCache->Allocate(n, m, -1, kAllocWriteOnlyA);
-      baseplus(m, disp * 4);
-      load(4, E_X86_EAX, n);
-      break;
-
-    // --- @(R0,Rn) and @(R0,Rm) ---
-    case E_SH4_MOV_B_ST_R0:
-    case E_SH4_MOV_W_ST_R0:
-    case E_SH4_MOV_L_ST_R0:
-      intCache->Allocate(0, n, m, 0);
-      EmitIndexedAddress(n);
-      store(SizeOf(slot, E_SH4_MOV_B_ST_R0), E_X86_EAX, m);
-      break;
-    case E_SH4_MOV_B_LD_R0:
-    case E_SH4_MOV_W_LD_R0:
-    case E_SH4_MOV_L_LD_R0:
-      intCache->Allocate(0, n, m, kAllocWriteOnlyB);
-      EmitIndexedAddress(m);
-      load(SizeOf(slot, E_SH4_MOV_B_LD_R0), E_X86_EAX, n);
-      break;
-
-    // --- @(disp,GBR) ---
-    case E_SH4_MOV_B_ST_GBR:
-    case E_SH4_MOV_W_ST_GBR:
-    case E_SH4_MOV_L_ST_GBR: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_ST_GBR);
-      intCache->Allocate(0, -1, -1, 0);
-      MovRegImm(1, E_X86_EAX, disp * size);
-      AddRegMem(1, E_X86_EAX, kModeAbsolute, Address(&sh4->gbr));
-      store(size, E_X86_EAX, 0);
-      break;
-    }
-    case E_SH4_MOV_B_LD_GBR:
-    case E_SH4_MOV_W_LD_GBR:
-    case E_SH4_MOV_L_LD_GBR: {
-      const uint32_t size = SizeOf(slot, E_SH4_MOV_B_LD_GBR);
-      intCache->Allocate(0, -1, -1, kAllocWriteOnlyA);
-      MovRegImm(1, E_X86_EAX, disp * size);
-      AddRegMem(1, E_X86_EAX, kModeAbsolute, Address(&sh4->gbr));
-      load(size, E_X86_EAX, 0);
-      break;
-    }
     default:
-      EmitHandlerFallback(opcode, desc);
-      return;
+      if (slot < E_SH4_MOV_B_ST || slot > E_SH4_MOV_L_LD_GBR)
+        NotTranslatedBy("TranslateMove", opcode, desc);
+      TranslateMemoryMove(slot, n, m, disp);
+      break;
   }
   translationPc += 2;
+}
+
+void CRecompiler::TranslateMemoryMove(int slot, int n, int m, uint32_t disp) {
+  const TMemoryMove move = MemoryMoveOf(slot, n, m);
+  const uint32_t size = move.size;
+  if (move.at == E_AT_R0)
+    intCache->Allocate(0, move.load ? move.data : move.base, move.load ? move.base : move.data,
+                       move.load ? kAllocWriteOnlyB : 0);
+  else if (move.at == E_AT_GBR)
+    intCache->Allocate(0, -1, -1, move.load ? kAllocWriteOnlyA : 0);
+  else if (move.load)
+    intCache->Allocate(move.data, move.base, -1, kAllocWriteOnlyA);
+  else
+    intCache->Allocate(move.base, move.data, -1, 0);
+
+  // The address: a register holding Rb, or EAX.
+  int address = E_X86_EAX;
+  switch (move.at) {
+    case E_AT_REGISTER:
+    case E_AT_POSTINC:
+      address = AddressRegisterOf(move.base);
+      break;
+    case E_AT_PREDEC:
+    case E_AT_DISP: {
+      // EAX = Rb + offset: one LEA when Rb is held.
+      const uint32_t offset = move.at == E_AT_PREDEC ? 0u - size : disp * size;
+      const THostOperand b = GuestOperand(move.base);
+      if (b.IsRegister()) {
+        Lea(E_X86_EAX, X86BaseDisp(b.Reg(), offset));
+      } else {
+        MovRegImm(1, E_X86_EAX, offset);
+        Alu(E_X86_ADD, 1, X86Reg(E_X86_EAX), b);
+      }
+      break;
+    }
+    case E_AT_R0:
+      EmitIndexedAddress(move.base);
+      break;
+    case E_AT_GBR:
+      MovRegImm(1, E_X86_EAX, disp * size);
+      Alu(E_X86_ADD, 1, X86Reg(E_X86_EAX), X86Abs(Address(&sh4->gbr)));
+      break;
+  }
+
+  if (move.load) {
+    if (size == 1)
+      EmitRead8(address, move.data);
+    else if (size == 2)
+      EmitRead16(address, move.data);
+    else
+      EmitRead32(address, move.data);
+    intCache->MarkDirty(move.data);
+  } else if (size == 1) {
+    EmitWrite8(address, move.data);
+  } else if (size == 2) {
+    EmitWrite16(address, move.data);
+  } else {
+    EmitWrite32(address, move.data);
+  }
+
+  // @-Rn stores the old Rm (also for m = n), then steps; @Rm+ steps after
+  // the load unless Rm received the datum.
+  if (move.at == E_AT_PREDEC) EmitStepGuestReg(move.base, 0u - size);
+  if (move.at == E_AT_POSTINC && move.data != move.base) EmitStepGuestReg(move.base, size);
 }

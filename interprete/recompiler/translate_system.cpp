@@ -21,12 +21,6 @@
 #include "recompiler/reg_cache.h"
 #include "sh4/store_queues.h"
 
-bool CRecompiler::IsSystemSlot(int slot) {
-  return slot == E_SH4_CLRT || (slot >= E_SH4_LDC_SR && slot <= E_SH4_LDS_L_PR) ||
-         (slot >= E_SH4_NOP && slot <= E_SH4_PREF) ||
-         (slot >= E_SH4_STC_SR && slot <= E_SH4_STS_L_PR);
-}
-
 namespace {
 
 // The label after a PREF's store-queue call; clear of the memory-access
@@ -81,20 +75,14 @@ void CRecompiler::TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc) {
     case E_SH4_OCBWB:
       break;
     case E_SH4_PREF: {
-      const int h = CachedHostReg(n);
-      auto loadAddress = [this, h, n](int reg) {
-        if (h >= 0)
-          MovRegReg(1, h, reg);
-        else
-          MovRegMem(1, reg, kModeAbsolute, GuestReg(n));
-      };
-      loadAddress(E_X86_EAX);
+      const THostOperand rn = GuestOperand(n);
+      Mov(1, X86Reg(E_X86_EAX), rn);
       AndRegImm(1, E_X86_EAX, 0xFC000000);
       CmpRegImm(1, E_X86_EAX, 0xE0000000);
       JccToLabel(E_CC_NE, kLabelPrefEnd);
       SaveHostRegIfUsed(E_X86_ECX);
       SaveHostRegIfUsed(E_X86_EDX);
-      loadAddress(E_X86_ECX);
+      Mov(1, X86Reg(E_X86_ECX), rn);
       CallAbs(reinterpret_cast<uint32_t>(&StoreQueueFlush));
       RestoreHostRegIfUsed(E_X86_EDX);
       RestoreHostRegIfUsed(E_X86_ECX);
@@ -105,57 +93,30 @@ void CRecompiler::TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc) {
     // --- ldc / lds Rm,<reg> ---
     case E_SH4_LDC_SR: case E_SH4_LDC_GBR: case E_SH4_LDC_VBR: case E_SH4_LDC_SSR:
     case E_SH4_LDC_SPC: case E_SH4_LDC_DBR: case E_SH4_LDC_BANK:
-    case E_SH4_LDS_MACH: case E_SH4_LDS_MACL: case E_SH4_LDS_PR: {
-      const uint32_t word = Address(ControlWord(sh4, slot, nField));
+    case E_SH4_LDS_MACH: case E_SH4_LDS_MACL: case E_SH4_LDS_PR:
       intCache->Allocate(m, -1, -1, 0);
-      const int h = CachedHostReg(m);
-      if (h >= 0) {
-        MovMemReg(1, h, kModeAbsolute, word);
-      } else {
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, word);
-      }
+      Mov(1, X86Abs(Address(ControlWord(sh4, slot, nField))), InRegister(GuestOperand(m)));
       if (slot == E_SH4_LDC_SR) EmitUpdateSrCall();
       break;
-    }
 
     // --- ldc.l / lds.l @Rm+,<reg>: Rm steps in the bank of the load ---
     case E_SH4_LDC_L_SR: case E_SH4_LDC_L_GBR: case E_SH4_LDC_L_VBR: case E_SH4_LDC_L_SSR:
     case E_SH4_LDC_L_SPC: case E_SH4_LDC_L_DBR: case E_SH4_LDC_L_BANK:
-    case E_SH4_LDS_L_MACH: case E_SH4_LDS_L_MACL: case E_SH4_LDS_L_PR: {
-      const uint32_t word = Address(ControlWord(sh4, slot, nField));
+    case E_SH4_LDS_L_MACH: case E_SH4_LDS_L_MACL: case E_SH4_LDS_L_PR:
       intCache->Allocate(m, -1, -1, 0);
-      const int h = CachedHostReg(m);
-      if (h >= 0) {
-        EmitRead32ToMem(h, word);
-        AddRegImm(1, h, 4);
-        intCache->MarkDirty(m);
-      } else {
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(m));
-        EmitRead32ToMem(E_X86_EAX, word);
-        AddMemImm(GuestReg(m), 4);
-      }
+      EmitRead32ToMem(AddressRegisterOf(m), Address(ControlWord(sh4, slot, nField)));
+      EmitStepGuestReg(m, 4);
       if (slot == E_SH4_LDC_L_SR) EmitUpdateSrCall();
       break;
-    }
 
     // --- stc / sts <reg>,Rn ---
     case E_SH4_STC_SR: case E_SH4_STC_GBR: case E_SH4_STC_VBR: case E_SH4_STC_SSR:
     case E_SH4_STC_SPC: case E_SH4_STC_SGR: case E_SH4_STC_DBR: case E_SH4_STC_BANK:
-    case E_SH4_STS_MACH: case E_SH4_STS_MACL: case E_SH4_STS_PR: {
-      const uint32_t word = Address(ControlWord(sh4, slot, mField));
+    case E_SH4_STS_MACH: case E_SH4_STS_MACL: case E_SH4_STS_PR:
       if (slot == E_SH4_STC_SR) EmitMergeTIntoSrCall();
       intCache->Allocate(n, -1, -1, kAllocWriteOnlyA);
-      const int h = CachedHostReg(n);
-      if (h >= 0) {
-        MovRegMem(1, h, kModeAbsolute, word);
-        intCache->MarkDirty(n);
-      } else {
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, word);
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
-      }
+      EmitSetGuestReg(n, X86Abs(Address(ControlWord(sh4, slot, mField))));
       break;
-    }
 
     // --- stc.l / sts.l <reg>,@-Rn: Rn steps down first ---
     case E_SH4_STC_L_SR: case E_SH4_STC_L_GBR: case E_SH4_STC_L_VBR: case E_SH4_STC_L_SSR:
@@ -164,22 +125,22 @@ void CRecompiler::TranslateSystem(uint32_t opcode, const TSh4OpDesc* desc) {
       const uint32_t word = Address(ControlWord(sh4, slot, mField));
       if (slot == E_SH4_STC_L_SR) EmitMergeTIntoSrCall();
       intCache->Allocate(n, -1, -1, 0);
-      const int h = CachedHostReg(n);
-      if (h >= 0) {
-        SubRegImm(1, h, 4);
+      const THostOperand rn = GuestOperand(n);
+      if (rn.IsRegister()) {
+        SubRegImm(1, rn.Reg(), 4);
         intCache->MarkDirty(n);
-        EmitWrite32FromMem(h, word);
+        EmitWrite32FromMem(rn.Reg(), word);
       } else {
-        MovRegMem(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+        // The stepped address stays in EAX for the store.
+        Mov(1, X86Reg(E_X86_EAX), rn);
         SubRegImm(1, E_X86_EAX, 4);
-        MovMemReg(1, E_X86_EAX, kModeAbsolute, GuestReg(n));
+        Mov(1, rn, X86Reg(E_X86_EAX));
         EmitWrite32FromMem(E_X86_EAX, word);
       }
       break;
     }
     default:
-      EmitHandlerFallback(opcode, desc);
-      return;
+      NotTranslatedBy("TranslateSystem", opcode, desc);
   }
   translationPc += 2;
 }

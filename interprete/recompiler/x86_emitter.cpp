@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/message_box.h"
 
@@ -128,6 +129,136 @@ void CX86Emitter::OpF30F(uint32_t op) {
 }
 
 // ---------------------------------------------------------------------------
+// The group encoders
+
+void CX86Emitter::NoEncoding(const char* what) {
+  char text[96];
+  snprintf(text, sizeof text, "x86 emitter: %s with two memory operands has no encoding", what);
+  FatalError(text);
+}
+
+void CX86Emitter::Mov(int w, THostOperand d, THostOperand s) {
+  if (s.IsRegister()) {
+    if (d.IsRegister() && d.Reg() == s.Reg()) return;
+    MovMemReg(w, s.Reg(), d.mode, d.disp);
+  } else if (d.IsRegister()) {
+    MovRegMem(w, d.Reg(), s.mode, s.disp);
+  } else {
+    NoEncoding("MOV");
+  }
+}
+
+void CX86Emitter::MovImm(int w, THostOperand d, uint32_t imm) {
+  if (d.IsRegister())
+    MovRegImm(w, d.Reg(), imm);
+  else
+    MovMemImm(w, d.mode, d.disp, imm);
+}
+
+void CX86Emitter::MovExtend(bool sign, int w, int d, THostOperand s) {
+  Op0F((sign ? 0xBE : 0xB6) | (w & 1));
+  EncodeModRM(d, s.mode, s.disp);
+}
+
+void CX86Emitter::Lea(int d, THostOperand m) {
+  Put8(0x8D);
+  EncodeModRM(d, m.mode, m.disp);
+}
+
+void CX86Emitter::Alu(TX86AluOp op, int w, THostOperand d, THostOperand s) {
+  if (s.IsRegister())
+    AluForm(op, E_ALU_RM_REG, w, s.Reg(), d.mode, d.disp);
+  else if (d.IsRegister())
+    AluForm(op, E_ALU_REG_RM, w, d.Reg(), s.mode, s.disp);
+  else
+    NoEncoding("an ALU operation");
+}
+
+void CX86Emitter::AluImm(TX86AluOp op, int w, THostOperand d, uint32_t imm) {
+  if (op == E_X86_CMP && d.IsRegister() && OperandValue(w, imm) == 0)
+    Test(w, d, d);  // the same flags, two bytes
+  else if (d.IsRegister())
+    AluRegImm(op, w, d.Reg(), imm, true);
+  else if (w && IsInt8(imm))
+    AluForm(op, E_ALU_RM_IMM8, 1, 0, d.mode, d.disp, imm);
+  else
+    AluForm(op, E_ALU_RM_IMM, w, 0, d.mode, d.disp, imm);
+}
+
+void CX86Emitter::Test(int w, THostOperand a, THostOperand b) {
+  if (b.IsMemory()) std::swap(a, b);
+  if (b.IsMemory()) NoEncoding("TEST");
+  Put8(0x84 | (w & 1));
+  EncodeModRM(b.Reg(), a.mode, a.disp);
+}
+
+void CX86Emitter::TestImm(int w, THostOperand a, uint32_t imm) {
+  if (a.IsRegister() && a.Reg() == E_X86_EAX) {
+    Put8(0xA8 | (w & 1));
+  } else {
+    Put8(0xF6 | (w & 1));
+    EncodeModRM(0, a.mode, a.disp);
+  }
+  if (w)
+    Put32(imm);
+  else
+    Put8(imm);
+}
+
+void CX86Emitter::Imul(int d, THostOperand s) {
+  Op0F(0xAF);
+  EncodeModRM(d, s.mode, s.disp);
+}
+
+void CX86Emitter::Shift(TX86ShiftOp op, int w, THostOperand d, uint32_t count) {
+  if (count == 0) return;
+  if (op == E_X86_SHL && count == 1 && d.IsRegister()) {
+    AluForm(E_X86_ADD, E_ALU_REG_RM, w, d.Reg(), d.mode, 0);  // the same result and flags
+    return;
+  }
+  Put8((count == 1 ? 0xD0 : 0xC0) | (w & 1));
+  EncodeModRM(static_cast<int>(op), d.mode, d.disp);
+  if (count != 1) Put8(count);
+}
+
+void CX86Emitter::Unary(TX86UnaryOp op, int w, THostOperand d) {
+  if (w && d.IsRegister() && (op == E_X86_INC || op == E_X86_DEC)) {
+    Put8((op == E_X86_INC ? 0x40 : 0x48) | d.Reg());
+    return;
+  }
+  Put8((op >> 8) | (w & 1));
+  EncodeModRM(static_cast<int>(op & 7), d.mode, d.disp);
+}
+
+void CX86Emitter::Setcc(int cc, THostOperand d) {
+  Op0F(0x90 | (static_cast<uint32_t>(cc) & 15));
+  EncodeModRM(0, d.mode, d.disp);
+}
+
+void CX86Emitter::Movss(THostOperand d, THostOperand s) {
+  if (d.IsRegister() && s.IsMemory()) {
+    OpF30F(0x10);
+    EncodeModRM(d.Reg(), s.mode, s.disp);
+    return;
+  }
+  if (s.IsMemory()) NoEncoding("MOVSS");
+  if (d.IsRegister() && d.Reg() == s.Reg()) return;
+  OpF30F(0x11);
+  EncodeModRM(s.Reg(), d.mode, d.disp);
+}
+
+void CX86Emitter::Sse(TX86SseOp op, int x, THostOperand s) {
+  if (op >> 8) Put8(op >> 8);
+  Op0F(op & 0xFF);
+  EncodeModRM(x, s.mode, s.disp);
+}
+
+void CX86Emitter::X87(TX87Op op, THostOperand m) {
+  Put8(op >> 8);
+  EncodeModRM(static_cast<int>(op & 7), m.mode, m.disp);
+}
+
+// ---------------------------------------------------------------------------
 // Data moves
 
 void CX86Emitter::MovRegReg(int w, int s, int d) {
@@ -173,12 +304,12 @@ void CX86Emitter::MovRegImm(int w, int r, uint32_t imm) {
     return;
   }
   if (imm == 0 || imm == 1 || imm == 0xFFFFFFFFu) {
-    Alu(E_ALU_XOR, E_ALU_REG_RM, 1, r, ModeRegister(r), 0);  // 33 /r
+    AluForm(E_X86_XOR, E_ALU_REG_RM, 1, r, ModeRegister(r), 0);  // 33 /r
     if (imm == 1) Put8(0x40 | x);                             // INC
     if (imm == 0xFFFFFFFFu) Put8(0x48 | x);                   // DEC
   } else if (IsInt8(imm)) {
-    Alu(E_ALU_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
-    Alu(E_ALU_OR, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
+    AluForm(E_X86_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
+    AluForm(E_X86_OR, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
   } else {
     Put8(0xB8 | x);
     Put32(imm);
@@ -209,24 +340,16 @@ void CX86Emitter::Mov16MemReg(int r, uint32_t mode, uint32_t disp) {
   EncodeModRM(r, mode, disp);
 }
 
-void CX86Emitter::MovsxRegReg(int w, int d, int s) {
-  Op0F(0xBE | (w & 1));
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
-}
+void CX86Emitter::MovsxRegReg(int w, int d, int s) { MovExtend(true, w, d, X86Reg(s)); }
 
-void CX86Emitter::MovzxRegReg(int w, int d, int s) {
-  Op0F(0xB6 | (w & 1));
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
-}
+void CX86Emitter::MovzxRegReg(int w, int d, int s) { MovExtend(false, w, d, X86Reg(s)); }
 
 void CX86Emitter::MovsxRegMem(int w, int r, uint32_t mode, uint32_t disp) {
-  Op0F(0xBE | (w & 1));
-  EncodeModRM(r, mode, disp);
+  MovExtend(true, w, r, X86Mem(mode, disp));
 }
 
 void CX86Emitter::MovzxRegMem(int w, int r, uint32_t mode, uint32_t disp) {
-  Op0F(0xB6 | (w & 1));
-  EncodeModRM(r, mode, disp);
+  MovExtend(false, w, r, X86Mem(mode, disp));
 }
 
 void CX86Emitter::XchgRegReg(int w, int s, int d) {
@@ -235,10 +358,7 @@ void CX86Emitter::XchgRegReg(int w, int s, int d) {
   Put8(0xC0 | Reg(s) << 3 | Reg(d));
 }
 
-void CX86Emitter::LeaRegMem(int w, int r, uint32_t mode, uint32_t disp) {
-  Put8(0x8D);
-  EncodeModRM(r, mode, disp);
-}
+void CX86Emitter::LeaRegMem(int, int r, uint32_t mode, uint32_t disp) { Lea(r, X86Mem(mode, disp)); }
 
 void CX86Emitter::LeaRegBaseDisp(int d, int base, uint32_t disp) {
   Put8(0x8D);
@@ -290,115 +410,105 @@ void CX86Emitter::PushImm(uint32_t imm) {
 // Register with register
 
 void CX86Emitter::AddRegReg(int w, int s, int d) {
-  Alu(E_ALU_ADD, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
+  AluForm(E_X86_ADD, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::AddRegRegD(int w, int d, int s) {
-  Alu(E_ALU_ADD, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
+  AluForm(E_X86_ADD, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::SubRegReg(int w, int d, int s) {
-  Alu(E_ALU_SUB, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
+  AluForm(E_X86_SUB, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::AndRegReg(int w, int s, int d) {
   if (Reg(s) == Reg(d)) return;
-  Alu(E_ALU_AND, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
+  AluForm(E_X86_AND, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::OrRegReg(int w, int s, int d) {
   if (Reg(s) == Reg(d)) return;
-  Alu(E_ALU_OR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
+  AluForm(E_X86_OR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::XorRegReg(int w, int s, int d) {
-  Alu(E_ALU_XOR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
+  AluForm(E_X86_XOR, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
 void CX86Emitter::XorRegRegD(int w, int d, int s) {
-  Alu(E_ALU_XOR, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
+  AluForm(E_X86_XOR, E_ALU_REG_RM, w, d, ModeRegister(s), 0);
 }
 
 void CX86Emitter::CmpRegReg(int w, int s, int d) {
-  Alu(E_ALU_CMP, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
+  AluForm(E_X86_CMP, E_ALU_RM_REG, w, s, ModeRegister(d), 0);
 }
 
-void CX86Emitter::TestRegReg(int w, int a, int b) {
-  Put8(0x84 | (w & 1));
-  Put8(0xC0 | Reg(a) << 3 | Reg(b));
-}
+void CX86Emitter::TestRegReg(int w, int a, int b) { Test(w, X86Reg(b), X86Reg(a)); }
 
-void CX86Emitter::ImulRegReg(int d, int s) {
-  Op0F(0xAF);
-  Put8(0xC0 | Reg(d) << 3 | Reg(s));
-}
+void CX86Emitter::ImulRegReg(int d, int s) { Imul(d, X86Reg(s)); }
 
 // ---------------------------------------------------------------------------
 // Register with memory
 
 void CX86Emitter::AddRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Alu(E_ALU_ADD, E_ALU_REG_RM, w, reg, mode, disp);
+  Alu(E_X86_ADD, w, X86Reg(reg), X86Mem(mode, disp));
 }
 
 void CX86Emitter::SubRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Alu(E_ALU_SUB, E_ALU_REG_RM, w, reg, mode, disp);
+  Alu(E_X86_SUB, w, X86Reg(reg), X86Mem(mode, disp));
 }
 
 void CX86Emitter::AndRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Alu(E_ALU_AND, E_ALU_REG_RM, w, reg, mode, disp);
+  Alu(E_X86_AND, w, X86Reg(reg), X86Mem(mode, disp));
 }
 
 void CX86Emitter::OrRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Alu(E_ALU_OR, E_ALU_REG_RM, w, reg, mode, disp);
+  Alu(E_X86_OR, w, X86Reg(reg), X86Mem(mode, disp));
 }
 
 void CX86Emitter::XorRegMem(int w, int reg, uint32_t mode, uint32_t disp) {
-  Alu(E_ALU_XOR, E_ALU_REG_RM, w, reg, mode, disp);
+  Alu(E_X86_XOR, w, X86Reg(reg), X86Mem(mode, disp));
 }
 
 void CX86Emitter::AddAbsReg(int w, int reg, uint32_t address) {
-  Alu(E_ALU_ADD, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
+  Alu(E_X86_ADD, w, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::SubAbsReg(int w, int reg, uint32_t address) {
-  Alu(E_ALU_SUB, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
+  Alu(E_X86_SUB, w, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::AndAbsReg(int w, int reg, uint32_t address) {
-  Alu(E_ALU_AND, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
+  Alu(E_X86_AND, w, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::OrAbsReg(int w, int reg, uint32_t address) {
-  Alu(E_ALU_OR, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
+  Alu(E_X86_OR, w, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::XorAbsReg(int w, int reg, uint32_t address) {
-  Alu(E_ALU_XOR, E_ALU_RM_REG, w, reg, kModeAbsolute, address);
+  Alu(E_X86_XOR, w, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::TestAbsReg(int reg, uint32_t address) {
-  Put8(0x85);
-  EncodeModRM(reg, kModeAbsolute, address);
+  Test(1, X86Abs(address), X86Reg(reg));
 }
 
 void CX86Emitter::CmpRegAbs(int reg, uint32_t address) {
-  Alu(E_ALU_CMP, E_ALU_REG_RM, 1, reg, kModeAbsolute, address);
+  Alu(E_X86_CMP, 1, X86Reg(reg), X86Abs(address));
 }
 
 void CX86Emitter::CmpAbsReg(int reg, uint32_t address) {
-  Alu(E_ALU_CMP, E_ALU_RM_REG, 1, reg, kModeAbsolute, address);
+  Alu(E_X86_CMP, 1, X86Abs(address), X86Reg(reg));
 }
 
-void CX86Emitter::ImulRegAbs(int reg, uint32_t address) {
-  Op0F(0xAF);
-  EncodeModRM(reg, kModeAbsolute, address);
-}
+void CX86Emitter::ImulRegAbs(int reg, uint32_t address) { Imul(reg, X86Abs(address)); }
 
 // ---------------------------------------------------------------------------
 // Immediates with a register
 
-void CX86Emitter::Alu(TAluOp op, TAluForm form, int w, int reg, uint32_t mode,
-                      uint32_t disp, uint32_t imm) {
+void CX86Emitter::AluForm(TX86AluOp op, TAluForm form, int w, int reg, uint32_t mode,
+                          uint32_t disp, uint32_t imm) {
   const uint32_t row = static_cast<uint32_t>(op & 7) << 3;
   const uint32_t width = static_cast<uint32_t>(w & 1);
   switch (form) {
@@ -429,13 +539,13 @@ void CX86Emitter::Alu(TAluOp op, TAluForm form, int w, int reg, uint32_t mode,
     Put8(imm);
 }
 
-void CX86Emitter::AluRegImm(TAluOp op, int w, int r, uint32_t imm, bool accumulator) {
+void CX86Emitter::AluRegImm(TX86AluOp op, int w, int r, uint32_t imm, bool accumulator) {
   if (w && IsInt8(imm))
-    Alu(op, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
+    AluForm(op, E_ALU_RM_IMM8, 1, 0, ModeRegister(r), 0, imm);
   else if (accumulator && Reg(r) == E_X86_EAX)
-    Alu(op, E_ALU_ACC_IMM, w, 0, 0, 0, imm);
+    AluForm(op, E_ALU_ACC_IMM, w, 0, 0, 0, imm);
   else
-    Alu(op, E_ALU_RM_IMM, w, 0, ModeRegister(r), 0, imm);
+    AluForm(op, E_ALU_RM_IMM, w, 0, ModeRegister(r), 0, imm);
 }
 
 void CX86Emitter::AddRegImm(int w, int r, uint32_t imm) {
@@ -450,7 +560,7 @@ void CX86Emitter::AddRegImm(int w, int r, uint32_t imm) {
       return;
     }
   }
-  AluRegImm(E_ALU_ADD, w, r, imm, true);
+  AluRegImm(E_X86_ADD, w, r, imm, true);
 }
 
 void CX86Emitter::SubRegImm(int w, int r, uint32_t imm) { AddRegImm(w, r, 0u - imm); }
@@ -458,21 +568,21 @@ void CX86Emitter::SubRegImm(int w, int r, uint32_t imm) { AddRegImm(w, r, 0u - i
 void CX86Emitter::AndRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == OperandValue(w, 0xFFFFFFFFu)) return;
   if (w && imm == 0) {
-    Alu(E_ALU_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
+    AluForm(E_X86_XOR, E_ALU_RM_REG, 1, r, ModeRegister(r), 0);  // 31 /r
     return;
   }
-  AluRegImm(E_ALU_AND, w, r, imm, true);
+  AluRegImm(E_X86_AND, w, r, imm, true);
 }
 
 void CX86Emitter::OrRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == 0) return;
-  AluRegImm(E_ALU_OR, w, r, imm, true);
+  AluRegImm(E_X86_OR, w, r, imm, true);
 }
 
 void CX86Emitter::XorRegImm(int w, int r, uint32_t imm) {
   if (OperandValue(w, imm) == 0) return;
   // A byte immediate in -128..127 takes 80 /6 ib, even with AL.
-  AluRegImm(E_ALU_XOR, w, r, imm, !IsInt8(imm));
+  AluRegImm(E_X86_XOR, w, r, imm, !IsInt8(imm));
 }
 
 void CX86Emitter::CmpRegImm(int w, int r, uint32_t imm) {
@@ -481,7 +591,7 @@ void CX86Emitter::CmpRegImm(int w, int r, uint32_t imm) {
     return;
   }
   // CMP AL, imm8 keeps 80 F8 ib: only EAX takes the accumulator form.
-  AluRegImm(E_ALU_CMP, w, r, imm, w != 0);
+  AluRegImm(E_X86_CMP, w, r, imm, w != 0);
 }
 
 void CX86Emitter::TestRegImm(int r, uint32_t imm) {
@@ -494,40 +604,31 @@ void CX86Emitter::TestRegImm(int r, uint32_t imm) {
 // Immediates with [address]
 
 void CX86Emitter::AddMemImm(uint32_t address, uint32_t imm) {
-  Alu(E_ALU_ADD, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
+  AluForm(E_X86_ADD, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::AndAbsImm(uint32_t address, uint32_t imm) {
   if (imm == 0xFFFFFFFFu) return;
-  Alu(E_ALU_AND, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
+  AluForm(E_X86_AND, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::OrAbsImm(uint32_t address, uint32_t imm) {
   if (imm == 0) return;
-  Alu(E_ALU_OR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
+  AluForm(E_X86_OR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::XorAbsImm(uint32_t address, uint32_t imm) {
-  Alu(E_ALU_XOR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
+  AluForm(E_X86_XOR, E_ALU_RM_IMM, 1, 0, kModeAbsolute, address, imm);
 }
 
-void CX86Emitter::TestAbsImm(uint32_t address, uint32_t imm) {
-  Put8(0xF7);
-  EncodeModRM(0, kModeAbsolute, address);
-  Put32(imm);
-}
+void CX86Emitter::TestAbsImm(uint32_t address, uint32_t imm) { TestImm(1, X86Abs(address), imm); }
 
 void CX86Emitter::TestAbsImmW(int w, uint32_t imm, uint32_t address) {
-  Put8(0xF6 | (w & 1));
-  EncodeModRM(0, kModeAbsolute, address);
-  if (w)
-    Put32(imm);
-  else
-    Put8(imm);
+  TestImm(w, X86Abs(address), imm);
 }
 
 void CX86Emitter::CmpAbsImmW(int w, uint32_t address, uint32_t imm) {
-  Alu(E_ALU_CMP, E_ALU_RM_IMM, w, 0, kModeAbsolute, address, imm);
+  AluForm(E_X86_CMP, E_ALU_RM_IMM, w, 0, kModeAbsolute, address, imm);
 }
 
 void CX86Emitter::CmpMemWordImm(uint32_t address, uint32_t imm16) {
@@ -543,10 +644,7 @@ void CX86Emitter::CmpByteBaseDisp8Imm(int r, uint32_t disp8, uint32_t imm8) {
   Put8(imm8);
 }
 
-void CX86Emitter::SetccAbs(int cc, uint32_t address) {
-  Op0F(0x90 | (static_cast<uint32_t>(cc) & 15));
-  EncodeModRM(0, kModeAbsolute, address);
-}
+void CX86Emitter::SetccAbs(int cc, uint32_t address) { Setcc(cc, X86Abs(address)); }
 
 // ---------------------------------------------------------------------------
 // Shifts and rotates
@@ -576,29 +674,9 @@ void CX86Emitter::ShlRegImm(int w, int r, uint32_t n) {
   }
 }
 
-void CX86Emitter::ShrRegImm(int w, int r, uint32_t n) {
-  if (n == 0) return;
-  if (n == 1) {
-    Put8(0xD0 | (w & 1));
-    Put8(0xE8 | Reg(r));  // /5
-    return;
-  }
-  Put8(0xC0 | (w & 1));
-  Put8(0xE8 | Reg(r));
-  Put8(n);
-}
+void CX86Emitter::ShrRegImm(int w, int r, uint32_t n) { Shift(E_X86_SHR, w, X86Reg(r), n); }
 
-void CX86Emitter::SarRegImm(int w, int r, uint32_t n) {
-  if (n == 0) return;
-  if (n == 1) {
-    Put8(0xD0 | (w & 1));
-    Put8(0xF8 | Reg(r));  // /7
-    return;
-  }
-  Put8(0xC0 | (w & 1));
-  Put8(0xF8 | Reg(r));
-  Put8(n);
-}
+void CX86Emitter::SarRegImm(int w, int r, uint32_t n) { Shift(E_X86_SAR, w, X86Reg(r), n); }
 
 void CX86Emitter::ShlAbsImm(uint32_t address, uint32_t n) {
   Put8(0xC1);
@@ -618,88 +696,43 @@ void CX86Emitter::SarAbsImm(uint32_t address, uint32_t n) {
   Put8(n);
 }
 
-void CX86Emitter::RclReg1(int w, int r) {
-  Put8(0xD0 | (w & 1));
-  Put8(0xD0 | Reg(r));  // /2
-}
+void CX86Emitter::RclReg1(int w, int r) { Shift(E_X86_RCL, w, X86Reg(r), 1); }
 
-void CX86Emitter::RolReg1(int w, int r) {
-  Put8(0xD0 | (w & 1));
-  Put8(0xC0 | Reg(r));  // /0
-}
+void CX86Emitter::RolReg1(int w, int r) { Shift(E_X86_ROL, w, X86Reg(r), 1); }
 
-void CX86Emitter::RclAbs1(uint32_t address) {
-  Put8(0xD1);
-  EncodeModRM(2, kModeAbsolute, address);
-}
+void CX86Emitter::RclAbs1(uint32_t address) { Shift(E_X86_RCL, 1, X86Abs(address), 1); }
 
-void CX86Emitter::RolAbs1(uint32_t address) {
-  Put8(0xD1);
-  EncodeModRM(0, kModeAbsolute, address);
-}
+void CX86Emitter::RolAbs1(uint32_t address) { Shift(E_X86_ROL, 1, X86Abs(address), 1); }
 
 // ---------------------------------------------------------------------------
 // One-operand forms
 
-void CX86Emitter::NegReg(int w, int r) {
-  Put8(0xF6 | (w & 1));
-  Put8(0xD8 | Reg(r));  // /3
-}
+void CX86Emitter::NegReg(int w, int r) { Unary(E_X86_NEG, w, X86Reg(r)); }
 
-void CX86Emitter::NotReg(int w, int r) {
-  Put8(0xF6 | (w & 1));
-  Put8(0xD0 | Reg(r));  // /2
-}
+void CX86Emitter::NotReg(int w, int r) { Unary(E_X86_NOT, w, X86Reg(r)); }
 
-void CX86Emitter::MulReg(int w, int r) {
-  Put8(0xF6 | (w & 1));
-  Put8(0xE0 | Reg(r));  // /4
-}
+void CX86Emitter::MulReg(int w, int r) { Unary(E_X86_MUL, w, X86Reg(r)); }
 
-void CX86Emitter::ImulReg(int w, int r) {
-  Put8(0xF6 | (w & 1));
-  Put8(0xE8 | Reg(r));  // /5
-}
+void CX86Emitter::ImulReg(int w, int r) { Unary(E_X86_IMUL, w, X86Reg(r)); }
 
-void CX86Emitter::DivReg(int r) {
-  Put8(0xF7);
-  Put8(0xF0 | Reg(r));  // /6
-}
+void CX86Emitter::DivReg(int r) { Unary(E_X86_DIV, 1, X86Reg(r)); }
 
-void CX86Emitter::IdivReg(int r) {
-  Put8(0xF7);
-  Put8(0xF8 | Reg(r));  // /7
-}
+void CX86Emitter::IdivReg(int r) { Unary(E_X86_IDIV, 1, X86Reg(r)); }
 
-void CX86Emitter::MulAbs(uint32_t address) {
-  Put8(0xF7);
-  EncodeModRM(4, kModeAbsolute, address);
-}
+void CX86Emitter::MulAbs(uint32_t address) { Unary(E_X86_MUL, 1, X86Abs(address)); }
 
-void CX86Emitter::ImulAbs(uint32_t address) {
-  Put8(0xF7);
-  EncodeModRM(5, kModeAbsolute, address);
-}
+void CX86Emitter::ImulAbs(uint32_t address) { Unary(E_X86_IMUL, 1, X86Abs(address)); }
 
-void CX86Emitter::DivAbs(uint32_t address) {
-  Put8(0xF7);
-  EncodeModRM(6, kModeAbsolute, address);
-}
+void CX86Emitter::DivAbs(uint32_t address) { Unary(E_X86_DIV, 1, X86Abs(address)); }
 
-void CX86Emitter::IdivAbs(uint32_t address) {
-  Put8(0xF7);
-  EncodeModRM(7, kModeAbsolute, address);
-}
+void CX86Emitter::IdivAbs(uint32_t address) { Unary(E_X86_IDIV, 1, X86Abs(address)); }
 
 void CX86Emitter::DecReg(int w, int r) {
   if (!w) return;
   Put8(0x48 | Reg(r));
 }
 
-void CX86Emitter::DecAbs(int w, uint32_t address) {
-  Put8(0xFE | (w & 1));
-  EncodeModRM(1, kModeAbsolute, address);
-}
+void CX86Emitter::DecAbs(int w, uint32_t address) { Unary(E_X86_DEC, w, X86Abs(address)); }
 
 // ---------------------------------------------------------------------------
 // Control transfer
@@ -857,13 +890,9 @@ void CX86Emitter::SseRegAbs(uint32_t prefix, uint32_t op, int reg, uint32_t addr
   EncodeModRM(reg, kModeAbsolute, address);
 }
 
-void CX86Emitter::MovssRegReg(int s, int d) {
-  if (Reg(s) == Reg(d)) return;
-  SseRegReg(0xF3, 0x11, s, d);
-}
-
-void CX86Emitter::MovssLoadAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x10, x, address); }
-void CX86Emitter::MovssStoreAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x11, x, address); }
+void CX86Emitter::MovssRegReg(int s, int d) { Movss(X86Reg(d), X86Reg(s)); }
+void CX86Emitter::MovssLoadAbs(int x, uint32_t address) { Movss(X86Reg(x), X86Abs(address)); }
+void CX86Emitter::MovssStoreAbs(int x, uint32_t address) { Movss(X86Abs(address), X86Reg(x)); }
 
 void CX86Emitter::MovssLoad(int x, uint32_t mode, uint32_t disp) {
   OpF30F(0x10);
@@ -875,22 +904,22 @@ void CX86Emitter::MovssStore(int x, uint32_t mode, uint32_t disp) {
   EncodeModRM(x, mode, disp);
 }
 
-void CX86Emitter::AddssRegReg(int d, int s) { SseRegReg(0xF3, 0x58, d, s); }
-void CX86Emitter::AddssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x58, x, address); }
-void CX86Emitter::SubssRegReg(int d, int s) { SseRegReg(0xF3, 0x5C, d, s); }
-void CX86Emitter::SubssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x5C, x, address); }
-void CX86Emitter::MulssRegReg(int d, int s) { SseRegReg(0xF3, 0x59, d, s); }
-void CX86Emitter::MulssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x59, x, address); }
-void CX86Emitter::DivssRegReg(int d, int s) { SseRegReg(0xF3, 0x5E, d, s); }
-void CX86Emitter::DivssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x5E, x, address); }
-void CX86Emitter::SqrtssRegReg(int d, int s) { SseRegReg(0xF3, 0x51, d, s); }
-void CX86Emitter::SqrtssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x51, x, address); }
-void CX86Emitter::RsqrtssRegReg(int d, int s) { SseRegReg(0xF3, 0x52, d, s); }
-void CX86Emitter::UcomissRegReg(int d, int s) { SseRegReg(0, 0x2E, d, s); }
-void CX86Emitter::UcomissRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x2E, x, address); }
-void CX86Emitter::AndpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x54, x, address); }
-void CX86Emitter::XorpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x57, x, address); }
-void CX86Emitter::Cvtsi2ssRegAbs(int x, uint32_t address) { SseRegAbs(0xF3, 0x2A, x, address); }
+void CX86Emitter::AddssRegReg(int d, int s) { Sse(E_SSE_ADDSS, d, X86Reg(s)); }
+void CX86Emitter::AddssRegAbs(int x, uint32_t address) { Sse(E_SSE_ADDSS, x, X86Abs(address)); }
+void CX86Emitter::SubssRegReg(int d, int s) { Sse(E_SSE_SUBSS, d, X86Reg(s)); }
+void CX86Emitter::SubssRegAbs(int x, uint32_t address) { Sse(E_SSE_SUBSS, x, X86Abs(address)); }
+void CX86Emitter::MulssRegReg(int d, int s) { Sse(E_SSE_MULSS, d, X86Reg(s)); }
+void CX86Emitter::MulssRegAbs(int x, uint32_t address) { Sse(E_SSE_MULSS, x, X86Abs(address)); }
+void CX86Emitter::DivssRegReg(int d, int s) { Sse(E_SSE_DIVSS, d, X86Reg(s)); }
+void CX86Emitter::DivssRegAbs(int x, uint32_t address) { Sse(E_SSE_DIVSS, x, X86Abs(address)); }
+void CX86Emitter::SqrtssRegReg(int d, int s) { Sse(E_SSE_SQRTSS, d, X86Reg(s)); }
+void CX86Emitter::SqrtssRegAbs(int x, uint32_t address) { Sse(E_SSE_SQRTSS, x, X86Abs(address)); }
+void CX86Emitter::RsqrtssRegReg(int d, int s) { Sse(E_SSE_RSQRTSS, d, X86Reg(s)); }
+void CX86Emitter::UcomissRegReg(int d, int s) { Sse(E_SSE_UCOMISS, d, X86Reg(s)); }
+void CX86Emitter::UcomissRegAbs(int x, uint32_t address) { Sse(E_SSE_UCOMISS, x, X86Abs(address)); }
+void CX86Emitter::AndpsRegAbs(int x, uint32_t address) { Sse(E_SSE_ANDPS, x, X86Abs(address)); }
+void CX86Emitter::XorpsRegAbs(int x, uint32_t address) { Sse(E_SSE_XORPS, x, X86Abs(address)); }
+void CX86Emitter::Cvtsi2ssRegAbs(int x, uint32_t address) { Sse(E_SSE_CVTSI2SS, x, X86Abs(address)); }
 void CX86Emitter::Cvttss2siRegReg(int x, int r) { SseRegReg(0xF3, 0x2C, r, x); }
 void CX86Emitter::Cvttss2siRegAbs(uint32_t address, int r) { SseRegAbs(0xF3, 0x2C, r, address); }
 
@@ -901,27 +930,23 @@ void CX86Emitter::MovapsRegReg(int s, int d) {
 
 void CX86Emitter::MovapsLoadAbs(int x, uint32_t address) { SseRegAbs(0, 0x28, x, address); }
 void CX86Emitter::MovapsStoreAbs(int x, uint32_t address) { SseRegAbs(0, 0x29, x, address); }
-void CX86Emitter::MulpsRegAbs(int x, uint32_t address) { SseRegAbs(0, 0x59, x, address); }
-void CX86Emitter::AddpsRegReg(int d, int s) { SseRegReg(0, 0x58, d, s); }
-void CX86Emitter::MovhlpsRegReg(int d, int s) { SseRegReg(0, 0x12, d, s); }
+void CX86Emitter::MulpsRegAbs(int x, uint32_t address) { Sse(E_SSE_MULPS, x, X86Abs(address)); }
+void CX86Emitter::AddpsRegReg(int d, int s) { Sse(E_SSE_ADDPS, d, X86Reg(s)); }
+void CX86Emitter::MovhlpsRegReg(int d, int s) { Sse(E_SSE_MOVHLPS, d, X86Reg(s)); }
 
 void CX86Emitter::ShufpsRegRegImm(int d, int s, uint32_t imm8) {
   SseRegReg(0, 0xC6, d, s);
   Put8(imm8);
 }
 
-void CX86Emitter::X87Abs(uint32_t op, int ext, uint32_t address) {
-  Put8(op);
-  EncodeModRM(ext, kModeAbsolute, address);
-}
-void CX86Emitter::FldAbs(uint32_t address) { X87Abs(0xD9, 0, address); }
-void CX86Emitter::FildAbs(uint32_t address) { X87Abs(0xDB, 0, address); }
-void CX86Emitter::FstpAbs(uint32_t address) { X87Abs(0xD9, 3, address); }
-void CX86Emitter::FaddAbs(uint32_t address) { X87Abs(0xD8, 0, address); }
-void CX86Emitter::FmulAbs(uint32_t address) { X87Abs(0xD8, 1, address); }
-void CX86Emitter::FsubAbs(uint32_t address) { X87Abs(0xD8, 4, address); }
-void CX86Emitter::FdivAbs(uint32_t address) { X87Abs(0xD8, 6, address); }
-void CX86Emitter::FdivrAbs(uint32_t address) { X87Abs(0xD8, 7, address); }
+void CX86Emitter::FldAbs(uint32_t address) { X87(E_X87_FLD, X86Abs(address)); }
+void CX86Emitter::FildAbs(uint32_t address) { X87(E_X87_FILD, X86Abs(address)); }
+void CX86Emitter::FstpAbs(uint32_t address) { X87(E_X87_FSTP, X86Abs(address)); }
+void CX86Emitter::FaddAbs(uint32_t address) { X87(E_X87_FADD, X86Abs(address)); }
+void CX86Emitter::FmulAbs(uint32_t address) { X87(E_X87_FMUL, X86Abs(address)); }
+void CX86Emitter::FsubAbs(uint32_t address) { X87(E_X87_FSUB, X86Abs(address)); }
+void CX86Emitter::FdivAbs(uint32_t address) { X87(E_X87_FDIV, X86Abs(address)); }
+void CX86Emitter::FdivrAbs(uint32_t address) { X87(E_X87_FDIVR, X86Abs(address)); }
 void CX86Emitter::Faddp() {
   Put8(0xDE);
   Put8(0xC1);

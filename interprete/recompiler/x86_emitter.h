@@ -113,6 +113,99 @@ constexpr uint32_t ModeDisp8(int r) { return 0x40u + static_cast<uint32_t>(r); }
 constexpr uint32_t ModeDisp32(int r) { return 0x80u + static_cast<uint32_t>(r); }
 constexpr uint32_t ModeRegister(int r) { return 0xC0u + static_cast<uint32_t>(r); }
 
+// An operand of the group encoders: a register (general or XMM, as the
+// instruction takes it), the operand at an absolute host address, or
+// [base + displacement].  It is a (mode, disp) pair of the table above, so
+// the named methods that take a mode hand theirs on unchanged.
+struct THostOperand {
+  uint32_t mode;
+  uint32_t disp;
+
+  bool IsRegister() const { return (mode & 0xC0) == 0xC0; }
+  bool IsMemory() const { return !IsRegister(); }
+  // The register of a register operand.
+  int Reg() const { return static_cast<int>(mode & 7); }
+};
+
+inline THostOperand X86Reg(int r) { return {ModeRegister(r & 7), 0}; }
+inline THostOperand X86Abs(uint32_t address) { return {kModeAbsolute, address}; }
+// [base + disp] in its shortest form: [base] for 0 ([EBP + 0] takes a
+// disp8), a disp8 for -128..127, else a disp32.
+inline THostOperand X86BaseDisp(int base, uint32_t disp) {
+  const int32_t d = static_cast<int32_t>(disp);
+  return {d >= -128 && d <= 127 && d != 0 ? ModeDisp8(base & 7) : ModeDisp32(base & 7), disp};
+}
+// A (mode, disp) pair as it stands, for the named methods.
+inline THostOperand X86Mem(uint32_t mode, uint32_t disp) { return {mode, disp}; }
+
+// The ALU group, ADD OR ADC SBB AND SUB XOR CMP: the number is the opcode
+// row (op*8) and the ModRM extension of the immediate forms.
+enum TX86AluOp : uint32_t {
+  E_X86_ADD = 0,
+  E_X86_OR = 1,
+  E_X86_ADC = 2,
+  E_X86_SBB = 3,
+  E_X86_AND = 4,
+  E_X86_SUB = 5,
+  E_X86_XOR = 6,
+  E_X86_CMP = 7,
+};
+
+// The shift and rotate group (C0/C1, D0/D1): the ModRM extension.
+enum TX86ShiftOp : uint32_t {
+  E_X86_ROL = 0,
+  E_X86_ROR = 1,
+  E_X86_RCL = 2,
+  E_X86_RCR = 3,
+  E_X86_SHL = 4,
+  E_X86_SHR = 5,
+  E_X86_SAR = 7,
+};
+
+// The one-operand groups: the opcode (its width bit clear) times 256 plus
+// the ModRM extension.
+enum TX86UnaryOp : uint32_t {
+  E_X86_INC = 0xFE00,
+  E_X86_DEC = 0xFE01,
+  E_X86_NOT = 0xF602,
+  E_X86_NEG = 0xF603,
+  E_X86_MUL = 0xF604,   // EDX:EAX = EAX * operand
+  E_X86_IMUL = 0xF605,  // signed
+  E_X86_DIV = 0xF606,
+  E_X86_IDIV = 0xF607,
+};
+
+// SSE operations on an XMM register with an XMM register or memory: the
+// prefix (0 for none) times 256 plus the byte after 0F.
+enum TX86SseOp : uint32_t {
+  E_SSE_ADDSS = 0xF358,
+  E_SSE_SUBSS = 0xF35C,
+  E_SSE_MULSS = 0xF359,
+  E_SSE_DIVSS = 0xF35E,
+  E_SSE_SQRTSS = 0xF351,
+  E_SSE_RSQRTSS = 0xF352,
+  E_SSE_UCOMISS = 0x002E,
+  E_SSE_ANDPS = 0x0054,  // 16-byte memory operand
+  E_SSE_XORPS = 0x0057,  // 16-byte memory operand
+  E_SSE_CVTSI2SS = 0xF32A,
+  E_SSE_MULPS = 0x0059,
+  E_SSE_ADDPS = 0x0058,
+  E_SSE_MOVHLPS = 0x0012,  // register source only
+};
+
+// x87 operations on a single-precision memory operand: the opcode times 256
+// plus the ModRM extension.
+enum TX87Op : uint32_t {
+  E_X87_FLD = 0xD900,
+  E_X87_FILD = 0xDB00,  // 32-bit integer
+  E_X87_FSTP = 0xD903,
+  E_X87_FADD = 0xD800,
+  E_X87_FMUL = 0xD801,
+  E_X87_FSUB = 0xD804,   // ST0 = ST0 - m32
+  E_X87_FDIV = 0xD806,   // ST0 = ST0 / m32
+  E_X87_FDIVR = 0xD807,  // ST0 = m32 / ST0
+};
+
 // Key of the fix-up records that jump to the compile's common exit.
 constexpr uint32_t kCommonExitKey = 0xFFFFFFFEu;
 
@@ -162,6 +255,53 @@ class CX86Emitter {
   // The ModRM byte (register field `reg`, operand `mode`) and the
   // displacement that the mode calls for.
   void EncodeModRM(int reg, uint32_t mode, uint32_t disp);
+
+  // --- the group encoders: destination first, then source ---
+  // Each writes one instruction of its group for any placement of its
+  // operands the group can encode, in its shortest form: a register with a
+  // register, with memory, memory with a register; the immediate forms take
+  // a register or memory.  Two memory operands have no encoding: fatal
+  // error (a wrong instruction must never be written).  The register-register
+  // forms put the source in the ModRM register field (ADD d,s is 01 /s).
+  //
+  // MOV d, s (88/89 and 8A/8B; EAX and AL with [address] take A0-A3);
+  // nothing when both are the same register.
+  void Mov(int w, THostOperand d, THostOperand s);
+  // MOV d, imm: a register as MovRegImm (whose short dword forms change the
+  // flags), memory as C6/C7 /0.
+  void MovImm(int w, THostOperand d, uint32_t imm);
+  // MOVSX (sign) or MOVZX r32, s8 (w = 0) or s16 (w = 1): 0F BE/BF, B6/B7.
+  void MovExtend(bool sign, int w, int d, THostOperand s);
+  // LEA d, m (8D /r).
+  void Lea(int d, THostOperand m);
+  // d op= s (the ALU group; CMP only compares d with s).
+  void Alu(TX86AluOp op, int w, THostOperand d, THostOperand s);
+  // d op= imm, always written (the flags are set as the instruction sets
+  // them): CMP r, 0 -> TEST r,r (the same flags); dword -128..127 -> 83 /op
+  // ib; AL/EAX -> the accumulator form; else 80/81 /op.
+  void AluImm(TX86AluOp op, int w, THostOperand d, uint32_t imm);
+  // TEST a, b (84/85; the order does not matter).
+  void Test(int w, THostOperand a, THostOperand b);
+  // TEST a, imm (F6/F7 /0; AL/EAX take A8/A9).
+  void TestImm(int w, THostOperand a, uint32_t imm);
+  // IMUL d, s (0F AF).
+  void Imul(int d, THostOperand s);
+  // The shift group by a constant: nothing for 0 (which changes nothing,
+  // flags included); SHL r, 1 -> ADD r,r (the same result and flags);
+  // 1 -> D0/D1 /op; else C0/C1 /op ib.
+  void Shift(TX86ShiftOp op, int w, THostOperand d, uint32_t count);
+  // The one-operand groups (INC and DEC of a dword register take 40+r and
+  // 48+r).
+  void Unary(TX86UnaryOp op, int w, THostOperand d);
+  // SETcc byte d (0F 90+cc /0).
+  void Setcc(int cc, THostOperand d);
+  // MOVSS d, s (F3 0F 10 for a register destination, F3 0F 11 for a memory
+  // one); nothing when both are the same register.
+  void Movss(THostOperand d, THostOperand s);
+  // XMM register x op= s.
+  void Sse(TX86SseOp op, int x, THostOperand s);
+  // The x87 operation on the single-precision operand at m.
+  void X87(TX87Op op, THostOperand m);
 
   // --- data moves ---
   // MOV d, s (88/89, ModRM 0xC0 + s*8 + d); nothing when s = d.
@@ -426,22 +566,10 @@ class CX86Emitter {
  private:
   // True when a unit of up to 4 bytes may be stored at the cursor.
   bool Room();
+  // A group encoder was given two memory operands: fatal error.
+  [[noreturn]] void NoEncoding(const char* what);
   void Op0F(uint32_t op);
-  // An x87 opcode byte with ModRM extension `ext` on [address].
-  void X87Abs(uint32_t op, int ext, uint32_t address);
   void OpF30F(uint32_t op);
-  // The ALU group, ADD OR ADC SBB AND SUB XOR CMP: the group number is the
-  // opcode row (op*8) and the ModRM extension of the immediate forms.
-  enum TAluOp : uint32_t {
-    E_ALU_ADD = 0,
-    E_ALU_OR = 1,
-    E_ALU_ADC = 2,
-    E_ALU_SBB = 3,
-    E_ALU_AND = 4,
-    E_ALU_SUB = 5,
-    E_ALU_XOR = 6,
-    E_ALU_CMP = 7,
-  };
   enum TAluForm {
     E_ALU_RM_REG,   // op r/m, reg      op*8 + w          /reg
     E_ALU_REG_RM,   // op reg, r/m      op*8 + 2 + w      /reg
@@ -449,15 +577,15 @@ class CX86Emitter {
     E_ALU_RM_IMM8,  // op r/m32, imm8   83 /op            sign-extended byte
     E_ALU_ACC_IMM,  // op AL/EAX, imm   op*8 + 4 + w      imm8 or imm32
   };
-  // The one encoder of the group: `reg` is the register field of the
+  // The encoder of the group's forms: `reg` is the register field of the
   // register forms, (mode, disp) the r/m operand (both unused by
   // E_ALU_ACC_IMM), `imm` the immediate of the immediate forms.
-  void Alu(TAluOp op, TAluForm form, int w, int reg, uint32_t mode, uint32_t disp,
-           uint32_t imm = 0);
+  void AluForm(TX86AluOp op, TAluForm form, int w, int reg, uint32_t mode, uint32_t disp,
+               uint32_t imm = 0);
   // The immediate with register r in the shortest form: dword -128..127 ->
   // 83 /op ib; AL/EAX, when `accumulator` allows it -> the accumulator form;
   // else 80/81 /op.
-  void AluRegImm(TAluOp op, int w, int r, uint32_t imm, bool accumulator);
+  void AluRegImm(TX86AluOp op, int w, int r, uint32_t imm, bool accumulator);
   void SseRegReg(uint32_t prefix, uint32_t op, int reg, int rm);
   void SseRegAbs(uint32_t prefix, uint32_t op, int reg, uint32_t address);
   void AddFixup(uint32_t target, const int8_t* regMap);

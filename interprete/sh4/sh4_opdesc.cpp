@@ -9,8 +9,12 @@
 namespace {
 
 // Values of the table's translator column.
-constexpr bool OWN = true;
-constexpr bool FALLBACK = false;
+constexpr TSh4TranslatorKind MOVE = E_SH4_TRANSLATE_MOVE;
+constexpr TSh4TranslatorKind ALU = E_SH4_TRANSLATE_ALU;
+constexpr TSh4TranslatorKind BRANCH = E_SH4_TRANSLATE_BRANCH;
+constexpr TSh4TranslatorKind SYSTEM = E_SH4_TRANSLATE_SYSTEM;
+constexpr TSh4TranslatorKind FLOAT = E_SH4_TRANSLATE_FLOAT;
+constexpr TSh4TranslatorKind HANDLER = E_SH4_TRANSLATE_HANDLER;
 
 // Values of the table's last column: register facts the flags do not carry.
 constexpr uint32_t BANK = 0x1;   // may switch the general register bank
@@ -36,7 +40,7 @@ SH4_OP_TABLE(SH4_OP_NAME_MATCHES)
 #undef SH4_OP_NAME_MATCHES
 
 #define SH4_OP_TRANSLATOR(slot, name, pattern, text, flags, cycles, translator, regFacts) translator,
-constexpr bool kHasTranslator[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_TRANSLATOR)};
+constexpr TSh4TranslatorKind kTranslators[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_TRANSLATOR)};
 #undef SH4_OP_TRANSLATOR
 
 #define SH4_OP_REG_FACTS(slot, name, pattern, text, flags, cycles, translator, regFacts) regFacts,
@@ -55,9 +59,11 @@ constexpr const char* g_sh4OpPatterns[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_PATTER
 TSh4OpDesc g_sh4OpDescs[kSh4OpCount] = {SH4_OP_TABLE(SH4_OP_DESC)};
 #undef SH4_OP_DESC
 
-bool Sh4SlotHasTranslator(int slot) {
-  return slot >= 0 && slot < kSh4OpCount && kHasTranslator[slot];
+TSh4TranslatorKind Sh4TranslatorOf(int slot) {
+  return slot >= 0 && slot < kSh4OpCount ? kTranslators[slot] : E_SH4_TRANSLATE_HANDLER;
 }
+
+bool Sh4SlotHasTranslator(int slot) { return Sh4TranslatorOf(slot) != E_SH4_TRANSLATE_HANDLER; }
 
 void TBitField::FromPattern(const char* pattern, char letter) {
   // The first run of `letter`, as positions counted from bit 15.

@@ -87,6 +87,21 @@ constexpr uint8_t kSh4Undecodable = 0xFF;
 // The pattern texts of the descriptors, in slot order.
 extern const char* const g_sh4OpPatterns[kSh4OpCount];
 
+// The recompiler's translator of an instruction kind (the table's
+// translator column): one of its families, or the call of the interpreter
+// handler.
+enum TSh4TranslatorKind : uint8_t {
+  E_SH4_TRANSLATE_MOVE,
+  E_SH4_TRANSLATE_ALU,
+  E_SH4_TRANSLATE_BRANCH,
+  E_SH4_TRANSLATE_SYSTEM,
+  E_SH4_TRANSLATE_FLOAT,
+  E_SH4_TRANSLATE_HANDLER,
+};
+constexpr int kSh4TranslatorKinds = 6;
+
+// The slot's translator; E_SH4_TRANSLATE_HANDLER for slots outside 0-208.
+TSh4TranslatorKind Sh4TranslatorOf(int slot);
 // True when the recompiler translates the slot's instruction itself; the other
 // slots run through their interpreter handler (false also for slots outside
 // 0-208).

@@ -819,6 +819,34 @@ TEST(HandlerFallback, EverySlotTranslates) {
   EXPECT_EQ(fpu, 27);
 }
 
+// A translator given an instruction it has no code for (the table and the
+// translators disagree) stops the program instead of quietly calling the
+// handler.
+TEST(HandlerFallbackDeathTest, ATranslatorWithoutCodeForTheSlotIsFatal) {
+  const struct {
+    TSh4Translator translator;
+    uint16_t opcode;
+  } cases[] = {
+      {&CRecompiler::TranslateAlu, 0x6129},     // swap.w r2,r1
+      {&CRecompiler::TranslateMove, 0x3128},    // sub r2,r1
+      {&CRecompiler::TranslateSystem, 0x0019},  // div0u
+      {&CRecompiler::TranslateFloat, 0xF0FD},   // fsca fpul,dr0
+      {&CRecompiler::TranslateBranch, 0x0009},  // nop
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          CRecompilerMachine m;
+          m.LoadCode(kPc, {c.opcode, 0x001B});
+          m.cpu->pc = kPc;
+          g_recompiler.translators[m.cpu->decodeTable[c.opcode]] = c.translator;
+          g_recompiler.CompileBlock(E_BLOCK_MULTI_ACCESS);
+        },
+        ::testing::ExitedWithCode(255), "has no code for it")
+        << std::hex << c.opcode;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Room in the code buffer
 

@@ -58,7 +58,7 @@ class CRecompilerMachine : public CGuestMachine {
 inline void RunThroughHandlers(const CSh4* cpu, std::initializer_list<uint16_t> opcodes) {
   for (uint16_t op : opcodes) {
     const int slot = cpu->decodeTable[op];
-    g_recompiler.translators[slot] = CRecompiler::IsBranchSlot(slot)
+    g_recompiler.translators[slot] = Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_BRANCH
                                          ? &CRecompiler::EmitBranchThroughHandler
                                          : &CRecompiler::EmitHandlerFallback;
   }

@@ -65,6 +65,11 @@ TEST(DynamicRegCache, MappingRules) {
   EXPECT_EQ(c->GetHostReg(9), E_X86_EDI);
   EXPECT_EQ(c->GetLocation(9), E_REG_IN_GPR);
   EXPECT_EQ(c->GetLocation(10), E_REG_IN_MEMORY);
+  // The operands the translators take: the host register, or the word R(n).
+  EXPECT_TRUE(c->OperandOf(9).IsRegister());
+  EXPECT_EQ(c->OperandOf(9).Reg(), E_X86_EDI);
+  EXPECT_EQ(c->OperandOf(10).mode, kModeAbsolute);
+  EXPECT_EQ(c->OperandOf(10).disp, CX86Emitter::Address(&m.cpu->r[10]));
 
   // All six in use: the lowest register not holding an operand is evicted.
   c->Allocate(10, -1, -1, 0);

@@ -248,7 +248,7 @@ TOperands OperandsOf(int slot, int n, int m) {
   o.pointerN = (d.flags & E_OP_STORE_RN) != 0;
   o.pointerM = (d.flags & E_OP_LOAD_RM) != 0;
   // The control-register stores and loads step their address register.
-  if (CRecompiler::IsSystemSlot(slot)) {
+  if ((Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_SYSTEM)) {
     o.pointerN = (d.flags & E_OP_RN_READ_WRITE) != 0;
     o.pointerM = (d.flags & E_OP_RM_WRITE) != 0;
   }
@@ -264,15 +264,15 @@ void AimPointers(TSh4State& s, const TOperands& o, uint32_t base) {
   if (o.indexR0 && ((o.pointerN && o.n == 0) || (o.pointerM && o.m == 0))) s.r[0] = base / 2;
 }
 
-std::vector<int> TranslatedSlots(bool (*family)(int)) {
+std::vector<int> TranslatedSlots(TSh4TranslatorKind family) {
   std::vector<int> slots;
   for (int slot = 0; slot < kSh4OpCount; ++slot)
-    if (family(slot)) slots.push_back(slot);
+    if (Sh4TranslatorOf(slot) == family) slots.push_back(slot);
   return slots;
 }
 
 // Every placement of every translated data-move and arithmetic slot.
-void RunPlacements(bool (*family)(int), std::vector<uint32_t> fpscrModes = {0x00040001}) {
+void RunPlacements(TSh4TranslatorKind family, std::vector<uint32_t> fpscrModes = {0x00040001}) {
   CTranslatorBench bench;
   std::mt19937& rng = bench.rng();
   const TBlockKind kinds[] = {E_BLOCK_MULTI_ACCESS, E_BLOCK_SYSTEM_MEM_ACCESS, E_BLOCK_PROFILER};
@@ -348,12 +348,12 @@ void RunPlacements(bool (*family)(int), std::vector<uint32_t> fpscrModes = {0x00
   }
 }
 
-TEST(TranslatorDifferential, DataMovesInEveryPlacement) { RunPlacements(&CRecompiler::IsMoveSlot); }
+TEST(TranslatorDifferential, DataMovesInEveryPlacement) { RunPlacements(E_SH4_TRANSLATE_MOVE); }
 
-TEST(TranslatorDifferential, ArithmeticInEveryPlacement) { RunPlacements(&CRecompiler::IsAluSlot); }
+TEST(TranslatorDifferential, ArithmeticInEveryPlacement) { RunPlacements(E_SH4_TRANSLATE_ALU); }
 
 TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
-  RunPlacements(&CRecompiler::IsSystemSlot);
+  RunPlacements(E_SH4_TRANSLATE_SYSTEM);
 }
 
 // The floating-point unit rounding toward zero, where every translator
@@ -361,7 +361,7 @@ TEST(TranslatorDifferential, SystemInstructionsInEveryPlacement) {
 // pairing comes from the operand pairs), the FR bank in either place, and
 // the arithmetic in single precision and (through the handlers) double.
 TEST(TranslatorDifferential, FloatingPointInEveryPlacement) {
-  RunPlacements(&CRecompiler::IsFloatSlot, {0x00040001, 0x00140001, 0x00340001, 0x000C0001});
+  RunPlacements(E_SH4_TRANSLATE_FLOAT, {0x00040001, 0x00140001, 0x00340001, 0x000C0001});
 }
 
 // Runs `body` straight (R0-R5 held first, in ECX ... EDI) and as a loop
@@ -457,10 +457,10 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
   std::vector<int> slots;
   for (int slot = 0; slot < kSh4OpCount; ++slot) {
     const TSh4OpDesc& d = g_sh4OpDescs[slot];
-    if (CRecompiler::IsBranchSlot(slot) || (d.flags & E_OP_ENDS_REGION)) continue;
-    const bool fpu = CRecompiler::IsFloatSlot(slot);
+    if ((Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_BRANCH) || (d.flags & E_OP_ENDS_REGION)) continue;
+    const bool fpu = (Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_FLOAT);
     if ((d.flags & (E_OP_N_FPR | E_OP_M_FPR | E_OP_FR0)) && !fpu) continue;
-    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !CRecompiler::IsSystemSlot(slot) && !fpu)
+    if (slot >= E_SH4_CLRMAC && slot != E_SH4_SETT && !(Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_SYSTEM) && !fpu)
       continue;
     if (d.flags & E_OP_INDEXED) continue;  // R0 is data here
     // The memory forms whose address is not a pointer register here, and
@@ -479,7 +479,7 @@ TEST(TranslatorDifferential, RandomSequencesMixingTranslatedAndHandlerSlots) {
       uint32_t n = rng() % 14;
       uint32_t m = rng() % 16;
       // The control-register stores and loads step their address register.
-      const bool system = CRecompiler::IsSystemSlot(slot);
+      const bool system = (Sh4TranslatorOf(slot) == E_SH4_TRANSLATE_SYSTEM);
       const bool pointerN = (d.flags & E_OP_STORE_RN) || (system && (d.flags & E_OP_RN_READ_WRITE));
       const bool pointerM = (d.flags & E_OP_LOAD_RM) || (system && (d.flags & E_OP_RM_WRITE));
       if (pointerN) n = 14 + (rng() & 1);

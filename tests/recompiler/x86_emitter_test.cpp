@@ -1312,6 +1312,241 @@ TEST(X86EmitterRecordsDeathTest, EspAsAnIndexIsFatal) {
 }
 
 // ---------------------------------------------------------------------------
+// The group encoders over typed operands: every placement a group encodes
+// (register with register, with memory, memory with register; immediates
+// with either), each register, absolute operands and [base + disp] with
+// the displacements that pick [base], disp8 and disp32.
+
+// The memory operands of the typed sweeps.
+std::vector<THostOperand> TypedMemoryOperands() {
+  std::vector<THostOperand> v;
+  for (uint32_t a : kAddresses) v.push_back(X86Abs(a));
+  for (int r = 0; r < 8; ++r)
+    for (uint32_t d : {0x0u, 0x7Fu, 0xFFFFFF80u, 0x80u, 0x12345678u}) v.push_back(X86BaseDisp(r, d));
+  return v;
+}
+
+// The operand as objdump prints it (`size` for memory, `regs` for registers).
+std::string Text(const char* size, THostOperand o, const char* const* regs) {
+  return Mem(size, o.mode, o.disp, regs);
+}
+
+// [base + disp] takes its shortest form.
+TEST(X86EmitterTyped, BaseDisplacementPicksTheShortestForm) {
+  EXPECT_EQ(X86BaseDisp(E_X86_EBX, 0).mode, ModeDisp32(E_X86_EBX));  // written as [ebx]
+  EXPECT_EQ(X86BaseDisp(E_X86_EBX, 0x7F).mode, ModeDisp8(E_X86_EBX));
+  EXPECT_EQ(X86BaseDisp(E_X86_EBX, 0xFFFFFF80u).mode, ModeDisp8(E_X86_EBX));
+  EXPECT_EQ(X86BaseDisp(E_X86_EBX, 0x80).mode, ModeDisp32(E_X86_EBX));
+  EXPECT_TRUE(X86Reg(E_X86_ESI).IsRegister());
+  EXPECT_EQ(X86Reg(E_X86_ESI).Reg(), E_X86_ESI);
+  EXPECT_TRUE(X86Abs(0x1000).IsMemory());
+}
+
+TEST(X86EmitterTyped, MovesAndTheAluGroupInEveryPlacement) {
+  const char* const aluNames[8] = {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"};
+  std::vector<TCase> cases;
+  for (int w = 0; w < 2; ++w) {
+    const char* const* regs = w ? kR32 : kR8;
+    const char* size = SizeName(w);
+    for (int r = 0; r < 8; ++r) {
+      const THostOperand reg = X86Reg(r);
+      const std::string tag = " w" + std::to_string(w) + " r" + std::to_string(r);
+      // Register with register.
+      const int other = (r + 3) & 7;
+      cases.push_back({"Mov reg,reg" + tag,
+                       [=](CX86Emitter& e) { e.Mov(w, reg, X86Reg(other)); },
+                       {"mov " + std::string(regs[r]) + "," + regs[other]}, 2});
+      for (uint32_t op = 0; op < 8; ++op)
+        cases.push_back({std::string(aluNames[op]) + " reg,reg" + tag,
+                         [=](CX86Emitter& e) { e.Alu(TX86AluOp(op), w, reg, X86Reg(other)); },
+                         {std::string(aluNames[op]) + " " + regs[r] + "," + regs[other]}, 2});
+      // With memory, both ways.
+      for (const THostOperand& m : TypedMemoryOperands()) {
+        const std::string mem = Text(size, m, regs);
+        const bool moffs = r == 0 && m.mode == kModeAbsolute;
+        const std::string mtag = tag + " mode " + Hex(m.mode) + " disp " + Hex(m.disp);
+        const int modrm = static_cast<int>(ModRmLength(m.mode, m.disp));
+        cases.push_back({"Mov mem,reg" + mtag, [=](CX86Emitter& e) { e.Mov(w, m, reg); },
+                         {"mov " + (moffs ? Abs("", m.disp) : mem) + "," + regs[r]},
+                         moffs ? 5 : 1 + modrm});
+        cases.push_back({"Mov reg,mem" + mtag, [=](CX86Emitter& e) { e.Mov(w, reg, m); },
+                         {"mov " + std::string(regs[r]) + "," + (moffs ? Abs("", m.disp) : mem)},
+                         moffs ? 5 : 1 + modrm});
+        for (uint32_t op = 0; op < 8; ++op) {
+          const TX86AluOp alu = TX86AluOp(op);
+          cases.push_back({std::string(aluNames[op]) + " mem,reg" + mtag,
+                           [=](CX86Emitter& e) { e.Alu(alu, w, m, reg); },
+                           {std::string(aluNames[op]) + " " + mem + "," + regs[r]}, 1 + modrm});
+          cases.push_back({std::string(aluNames[op]) + " reg,mem" + mtag,
+                           [=](CX86Emitter& e) { e.Alu(alu, w, reg, m); },
+                           {std::string(aluNames[op]) + " " + regs[r] + "," + mem}, 1 + modrm});
+        }
+        if (r == 0)
+          for (uint32_t imm : kImmediates)
+            for (uint32_t op = 0; op < 8; ++op) {
+              const TX86AluOp alu = TX86AluOp(op);
+              const bool short8 = w && IsInt8(imm);
+              cases.push_back({std::string(aluNames[op]) + " mem,imm" + mtag + " " + Hex(imm),
+                               [=](CX86Emitter& e) { e.AluImm(alu, w, m, imm); },
+                               {std::string(aluNames[op]) + " " + mem + "," + Hex(Width(w, imm))},
+                               1 + modrm + (short8 || !w ? 1 : 4)});
+            }
+      }
+      // Immediates with the register: imm8 for dwords that fit, then the
+      // accumulator form for AL/EAX.
+      for (uint32_t imm : kImmediates)
+        for (uint32_t op = 0; op < 8; ++op) {
+          const TX86AluOp alu = TX86AluOp(op);
+          const bool short8 = w && IsInt8(imm);
+          const bool test = alu == E_X86_CMP && Width(w, imm) == 0;
+          const int length = test ? 2 : short8 ? 3 : (r == 0 ? 1 : 2) + (w ? 4 : 1);
+          cases.push_back({std::string(aluNames[op]) + " reg,imm" + tag + " " + Hex(imm),
+                           [=](CX86Emitter& e) { e.AluImm(alu, w, reg, imm); },
+                           {test ? "test " + std::string(regs[r]) + "," + regs[r]
+                                 : std::string(aluNames[op]) + " " + regs[r] + "," +
+                                       Hex(Width(w, imm))},
+                           length});
+        }
+    }
+  }
+  RunCases(cases);
+}
+
+TEST(X86EmitterTyped, OtherGroupsInEveryPlacement) {
+  const char* const shiftNames[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "", "sar"};
+  const struct {
+    TX86UnaryOp op;
+    const char* name;
+  } unary[] = {{E_X86_INC, "inc"}, {E_X86_DEC, "dec"}, {E_X86_NOT, "not"},   {E_X86_NEG, "neg"},
+               {E_X86_MUL, "mul"}, {E_X86_IMUL, "imul"}, {E_X86_DIV, "div"}, {E_X86_IDIV, "idiv"}};
+  std::vector<THostOperand> places = TypedMemoryOperands();
+  for (int r = 0; r < 8; ++r) places.push_back(X86Reg(r));
+  std::vector<TCase> cases;
+  for (const THostOperand& o : places) {
+    const std::string tag = " mode " + Hex(o.mode) + " disp " + Hex(o.disp);
+    for (int w = 0; w < 2; ++w) {
+      const char* const* regs = w ? kR32 : kR8;
+      const std::string text = Text(SizeName(w), o, regs);
+      for (uint32_t op : {0u, 1u, 2u, 3u, 4u, 5u, 7u})
+        for (uint32_t count : {1u, 5u}) {
+          const TX86ShiftOp shift = TX86ShiftOp(op);
+          const bool add = shift == E_X86_SHL && count == 1 && o.IsRegister();
+          cases.push_back({std::string(shiftNames[op]) + tag,
+                           [=](CX86Emitter& e) { e.Shift(shift, w, o, count); },
+                           {add ? "add " + text + "," + text
+                                : std::string(shiftNames[op]) + " " + text + "," +
+                                      (count == 1 ? std::string("1") : Hex(count))},
+                           -1});
+        }
+      for (const auto& u : unary) {
+        const TX86UnaryOp op = u.op;
+        cases.push_back({std::string(u.name) + tag, [=](CX86Emitter& e) { e.Unary(op, w, o); },
+                         {std::string(u.name) + " " + text}, -1});
+      }
+      for (uint32_t imm : {0x5u, 0x80u, 0x12345678u})
+        cases.push_back({"TestImm" + tag, [=](CX86Emitter& e) { e.TestImm(w, o, imm); },
+                         {"test " + text + "," + Hex(Width(w, imm))}, -1});
+      for (int r = 0; r < 8; ++r) {
+        const THostOperand reg = X86Reg(r);
+        // The register operand is printed second, the other first.
+        cases.push_back({"Test" + tag, [=](CX86Emitter& e) { e.Test(w, o, reg); },
+                         {"test " + text + "," + regs[r]}, -1});
+        if (o.IsMemory())
+          cases.push_back({"Test reg,mem" + tag, [=](CX86Emitter& e) { e.Test(w, reg, o); },
+                           {"test " + text + "," + regs[r]}, -1});
+        const std::string src = Text(w ? "WORD" : "BYTE", o, w ? kR16 : kR8);
+        cases.push_back({"MovExtend sign" + tag, [=](CX86Emitter& e) { e.MovExtend(true, w, r, o); },
+                         {"movsx " + std::string(kR32[r]) + "," + src}, -1});
+        cases.push_back({"MovExtend zero" + tag, [=](CX86Emitter& e) { e.MovExtend(false, w, r, o); },
+                         {"movzx " + std::string(kR32[r]) + "," + src}, -1});
+        if (w) {
+          cases.push_back({"Imul" + tag, [=](CX86Emitter& e) { e.Imul(r, o); },
+                           {"imul " + std::string(kR32[r]) + "," + text}, -1});
+          if (o.IsMemory())
+            cases.push_back({"Lea" + tag, [=](CX86Emitter& e) { e.Lea(r, o); },
+                             {"lea " + std::string(kR32[r]) + "," + Text("", o, kR32)}, -1});
+        }
+      }
+    }
+    for (int cc = 0; cc < 16; ++cc)
+      cases.push_back({"Setcc" + tag, [=](CX86Emitter& e) { e.Setcc(cc, o); },
+                       {"set" + std::string(kCc[cc]) + " " + Text("BYTE", o, kR8)}, -1});
+  }
+  RunCases(cases);
+}
+
+TEST(X86EmitterTyped, SseAndX87InEveryPlacement) {
+  const struct {
+    TX86SseOp op;
+    const char* name;
+    const char* size;
+  } sse[] = {{E_SSE_ADDSS, "addss", "DWORD"},   {E_SSE_SUBSS, "subss", "DWORD"},
+             {E_SSE_MULSS, "mulss", "DWORD"},   {E_SSE_DIVSS, "divss", "DWORD"},
+             {E_SSE_SQRTSS, "sqrtss", "DWORD"}, {E_SSE_RSQRTSS, "rsqrtss", "DWORD"},
+             {E_SSE_UCOMISS, "ucomiss", "DWORD"}, {E_SSE_ANDPS, "andps", "XMMWORD"},
+             {E_SSE_XORPS, "xorps", "XMMWORD"}, {E_SSE_MULPS, "mulps", "XMMWORD"},
+             {E_SSE_ADDPS, "addps", "XMMWORD"}};
+  const struct {
+    TX87Op op;
+    const char* name;
+  } x87[] = {{E_X87_FLD, "fld"},   {E_X87_FILD, "fild"}, {E_X87_FSTP, "fstp"},
+             {E_X87_FADD, "fadd"}, {E_X87_FMUL, "fmul"}, {E_X87_FSUB, "fsub"},
+             {E_X87_FDIV, "fdiv"}, {E_X87_FDIVR, "fdivr"}};
+  std::vector<TCase> cases;
+  for (int x = 0; x < 8; ++x) {
+    const THostOperand xmm = X86Reg(x);
+    const int other = (x + 5) & 7;
+    cases.push_back({"Movss reg,reg", [=](CX86Emitter& e) { e.Movss(xmm, X86Reg(other)); },
+                     {"movss " + std::string(kXmm[x]) + "," + kXmm[other]}, 4});
+    for (const auto& f : sse) {
+      const TX86SseOp op = f.op;
+      const int length = (op >> 8) ? 4 : 3;
+      cases.push_back({std::string(f.name) + " reg", [=](CX86Emitter& e) { e.Sse(op, x, X86Reg(other)); },
+                       {std::string(f.name) + " " + kXmm[x] + "," + kXmm[other]}, length});
+    }
+    cases.push_back({"movhlps", [=](CX86Emitter& e) { e.Sse(E_SSE_MOVHLPS, x, X86Reg(other)); },
+                     {"movhlps " + std::string(kXmm[x]) + "," + kXmm[other]}, 3});
+    for (const THostOperand& m : TypedMemoryOperands()) {
+      const int modrm = static_cast<int>(ModRmLength(m.mode, m.disp));
+      const std::string tag = " mode " + Hex(m.mode) + " disp " + Hex(m.disp);
+      cases.push_back({"Movss load" + tag, [=](CX86Emitter& e) { e.Movss(xmm, m); },
+                       {"movss " + std::string(kXmm[x]) + "," + Text("DWORD", m, kXmm)}, 3 + modrm});
+      cases.push_back({"Movss store" + tag, [=](CX86Emitter& e) { e.Movss(m, xmm); },
+                       {"movss " + Text("DWORD", m, kXmm) + "," + kXmm[x]}, 3 + modrm});
+      cases.push_back({"cvtsi2ss" + tag, [=](CX86Emitter& e) { e.Sse(E_SSE_CVTSI2SS, x, m); },
+                       {"cvtsi2ss " + std::string(kXmm[x]) + "," + Text("DWORD", m, kXmm)}, 3 + modrm});
+      for (const auto& f : sse) {
+        const TX86SseOp op = f.op;
+        cases.push_back({std::string(f.name) + tag, [=](CX86Emitter& e) { e.Sse(op, x, m); },
+                         {std::string(f.name) + " " + kXmm[x] + "," + Text(f.size, m, kXmm)},
+                         ((op >> 8) ? 3 : 2) + modrm});
+      }
+      if (x == 0)
+        for (const auto& f : x87) {
+          const TX87Op op = f.op;
+          cases.push_back({std::string(f.name) + tag, [=](CX86Emitter& e) { e.X87(op, m); },
+                           {std::string(f.name) + " " + Text("DWORD", m, kXmm)}, 1 + modrm});
+        }
+    }
+  }
+  RunCases(cases);
+}
+
+// Two memory operands have no encoding: nothing that means something else is
+// written, the program stops.
+TEST(X86EmitterTypedDeathTest, TwoMemoryOperandsAreFatal) {
+  const THostOperand a = X86Abs(0x1000), b = X86BaseDisp(E_X86_EBX, 4);
+  const std::function<void(CX86Emitter&)> forms[] = {
+      [=](CX86Emitter& e) { e.Mov(1, a, b); },
+      [=](CX86Emitter& e) { e.Alu(E_X86_ADD, 1, a, b); },
+      [=](CX86Emitter& e) { e.Test(0, a, b); },
+      [=](CX86Emitter& e) { e.Movss(a, b); },
+  };
+  for (const auto& f : forms)
+    EXPECT_EXIT(Emit(f), ::testing::ExitedWithCode(255), "two memory operands");
+}
+
+// ---------------------------------------------------------------------------
 // A full buffer
 
 class CCountingEmitter : public CX86Emitter {

@@ -476,6 +476,8 @@ TEST(Sh4OpDescs, SlotsThatFallBackToTheirHandler) {
   EXPECT_FALSE(Sh4SlotHasTranslator(-1));
   EXPECT_FALSE(Sh4SlotHasTranslator(kSh4OpCount));
   EXPECT_FALSE(Sh4SlotHasTranslator(kSh4Undecodable));
+  EXPECT_EQ(Sh4TranslatorOf(-1), E_SH4_TRANSLATE_HANDLER);
+  EXPECT_EQ(Sh4TranslatorOf(kSh4OpCount), E_SH4_TRANSLATE_HANDLER);
 }
 
 // ---------------------------------------------------------------------------
