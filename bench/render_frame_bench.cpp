@@ -193,13 +193,13 @@ void WholeFrames() {
   const std::string option = "-file " + program;
   SetCommandLine(option.c_str(), nullptr);
   FrontEndInit();
-  if (!g_recompiler || !g_renderDevice || !g_renderDevice->device) {
+  if (!g_recompiler.initialised || !g_renderDevice || !g_renderDevice->device) {
     printf("whole frame: the machine did not boot with a device\n");
     return;
   }
   auto turn = [] {
     DrawMainWindow(true);
-    g_recompiler->Run();
+    g_recompiler.Run();
     CRecompiler::RestoreHostFpControl();
   };
   double start = Now();
