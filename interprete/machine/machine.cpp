@@ -133,6 +133,7 @@ void BuildMachine(const TMachineConfig& config) {
   // 10. The disc source and the system calls, then the first drive-status
   // poll: a disc found now is ready at once.
   g_biosHle = config.systemCalls ? 1 : 0;
+  SystemBIOS::ResetForTests();  // no request of an earlier run
   g_drive = config.disc;
   if (Has(config, E_PART_GDROM)) GdromUpdateDriveStatus();
 

@@ -58,7 +58,7 @@ TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
   std::vector<uint8_t> cardAfter;
   std::vector<uint32_t> interpreted, recompiled;
   TBothEnginesLimits limits;
-  limits.parts = E_PART_MAPLE;
+  limits.machine.parts = E_PART_MAPLE;
   RunGuestOnBothEngines(
       "maple_frames", Prepare, &interpreted, &recompiled,
       [&cardAfter] {
