@@ -12,30 +12,15 @@
 #include "cd_rom/drive_requests.h"
 #include "gdrom/drive_file.h"
 #include "gdrom/drive_hw.h"
-#include "gdrom/gdrom.h"
-#include "gdrom/system_bios.h"
-#include "maple/maple_bus.h"
+#include "machine/machine.h"
 #include "maple/pad_keyboard.h"
-#include "memory/asic_interrupts.h"
 #include "memory/memory_map.h"
-#include "memory/render_input_hooks.h"
-#include "memory/write_watch.h"
-#include "platform/fault_signal.h"
 #include "platform/host_files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "pvr/render_device.h"
-#include "pvr/ta_input_state.h"
-#include "pvr/yuv.h"
-#include "pvr/framebuffer_display.h"
-#include "pvr/renderer.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
-#include "sh4/sh4_cpu_port.h"
 #include "shell/main_window.h"
-#include "sound/aica.h"
-#include "sound/sound_mixer.h"
-#include "sound/arm7.h"
 
 uint8_t g_started = 0;
 CPadInput* g_currentPad = nullptr;
@@ -135,14 +120,15 @@ void LoadProgramFile(const std::string& name, uint8_t* load) {
 }
 
 // An image boot: "1ST_READ.BIN" of the image's root at the load area.  An
-// image that does not mount, or lacks the file, boots into empty RAM with
-// one line saying why; a file that does not fit in RAM is refused.
-void LoadImageProgram(const char* image, uint8_t* load) {
+// image that did not mount (`opened` false), or lacks the file, boots into
+// empty RAM with one line saying why; a file that does not fit in RAM is
+// refused.
+void LoadImageProgram(const char* image, bool opened, uint8_t* load) {
   g_bootReport.kind = E_BOOT_DISC_IMAGE;
   g_bootReport.source = image;
   const char* problem = nullptr;
   CDrive::TIsoFile file;
-  if (g_driveFile.Open(image) != 0) {
+  if (!opened) {
     problem = "not a readable ISO 9660 image";
   } else if (g_driveFile.OpenFile(kImageProgramName, &file) != 0) {
     problem = "no 1ST_READ.BIN in the image's root";
@@ -249,77 +235,39 @@ void FrontEndInit() {
   if (g_started) return;
   g_started = 1;
 
-  // The render device on the main window's context; a machine without one
-  // still runs (its renderer raises its interrupts without drawing).
-  g_renderDevice = new CRenderDevice;
-  TPresentWindow window;
-  window.window = g_hWnd;
-  window.glContext = g_glContext;
-  window.pictureFramebuffer = PictureTargetFramebuffer();
-  g_renderDevice->Create(kScreenWidth, kScreenHeight, window);
-
-  // The CPU object.  Generated code exchanges its register banks 16 bytes at
-  // a time, so the object must be 16-byte aligned.
-  static_assert(alignof(CSh4) >= 16, "the CPU object is 16-byte aligned");
-  CSh4* cpu = new CSh4;
-  if (reinterpret_cast<uintptr_t>(cpu) % 16 != 0)
-    FatalError("the CPU object is not 16-byte aligned");
-  g_sh4 = cpu;
-  g_sh4->Init();
-  // The memory layer reaches the CPU through its port.
-  g_cpuPort = &kSh4CpuPort;
-
-  // Write watches on texture memory: the registry the arena joins when the
-  // memories are made, and the SIGSEGV handler that resolves their faults.
-  if (!g_writeWatchRegistry) {
-    g_writeWatchRegistry = new CWriteWatchRegistry;
-    g_writeWatchRegistry->Open();
-  }
-  if (!InstallFaultSignalHandler(HandleAccessViolation))
-    FatalError("can't install the write-watch fault handler");
-  // The sound processor, reset and stopped until the sound chip releases it.
-  g_arm7 = new CArm7;
-  g_arm7->Init();
-
-  MemoryMap::Init();
-  // The tile accelerator and the drive sit behind the system-bus block the
-  // map just reset.
-  TaRegisterRegisters();
-  // The store queues and channel-2 DMA feed the tile accelerator.
-  g_taWriteBlockHook = TaWriteBlock;
-  // The map's reset came before the renderer's hook.
-  ResetRenderer();
-  g_framebufferDisplayCheck = CheckFramebufferDisplay;
-  g_convertYuv420Hook = ConvertYuv420;
-  GdromRegisterDevice();
-  GdromInit();
-  g_driveStatusPoll = GdromUpdateDriveStatus;
-  // The sound chip, and its output on the host's audio device.
-  AICA::Init();
-  Maple::RegisterRegisters();
-  g_keyboardPad.Open();
-  g_currentPad = &g_keyboardPad;
-
   CdRomSetErrorReport(ReportDriveError);
 
-  uint8_t* load = RamPointer(kLoadAddress);
+  // The options choose the disc source (opened now, so that the machine's
+  // first drive-status poll finds its disc) and what is loaded.
   const char* arg1 = CommandArg1();
   const char* arg2 = CommandArg2();
   std::string programFile;
+  std::string image;
+  bool imageOpened = false;
   bool ipBin = false;
   char value[kOptionValueSize];
+  TMachineConfig config;
+  config.engine = E_ENGINE_RECOMPILER;
+  config.window.window = g_hWnd;
+  config.window.glContext = g_glContext;
+  config.window.pictureFramebuffer = PictureTargetFramebuffer();
 
   if (TakeOption("file", value) > 0) {
     // The image source; a program-file boot takes the physical drive "h:"
-    // instead (below).
-    g_drive = &g_driveFile;
+    // instead.
+    config.disc = &g_driveFile;
     if (strcmp(PathExtension(value), ".iso") == 0) {
-      LoadImageProgram(value, load);
+      image = value;
+      imageOpened = g_driveFile.Open(value) == 0;
     } else {
       programFile = value;
+      // The disc of a program file is the drive "h:", when it opens; a
+      // drive that does not (the usual case) is a drive without a disc.
+      g_driveHW.Open(kProgramFileDrive);
+      config.disc = &g_driveHW;
     }
     if (ParseOption(arg1, arg2, "ip_bin", nullptr) != 0) ipBin = true;
-    g_biosHle = 1;
+    config.systemCalls = true;
   } else {
     std::string driveName;
     if (TakeOption("drive", value) > 0)
@@ -331,59 +279,43 @@ void FrontEndInit() {
     if (!DriveNameToDevice(driveName.c_str(), &device) ||
         g_openPhysicalDrive(driveName.c_str()) != 0)
       BootFatal("can't read TOC from %s drive", driveName);
-    g_drive = &g_driveHW;
-    g_biosHle = 0;
+    config.disc = &g_driveHW;
+    config.systemCalls = false;
     g_bootReport.kind = E_BOOT_DRIVE;
     g_bootReport.source = driveName;
   }
 
+  BuildMachine(config);
+  g_keyboardPad.Open();
+  g_currentPad = &g_keyboardPad;
+
+  uint8_t* load = RamPointer(kLoadAddress);
+  if (!image.empty()) LoadImageProgram(image.c_str(), imageOpened, load);
   if (!programFile.empty()) {
-    // The disc of a program file is the drive "h:", when it opens; a drive
-    // that does not (the usual case) is a drive without a disc.
-    g_driveHW.Open(kProgramFileDrive);
-    g_drive = &g_driveHW;
     g_bootReport.kind = E_BOOT_PROGRAM_FILE;
     g_bootReport.source = programFile;
     LoadProgramFile(programFile, load);
   }
-
   if (ipBin) LoadIpBin();
 
   uint32_t start = ipBin ? kIpBinStart : kLoadAddress;
-  if (!g_biosHle) {
+  if (!config.systemCalls) {
     start = 0;  // the system ROM's first instruction
     if (!g_biosLoaded) FatalError("can't read dc_bios.bin");
   }
   g_sh4->SetPC(start);
   g_bootReport.startPc = start;
-
-  // The first drive-status poll: a disc found now is ready at once.
-  GdromUpdateDriveStatus();
-  g_recompiler.Init(g_sh4);
-  g_recompiler.AfterInit();
   // The CPU's reset loaded the guest's SSE control word; host code runs with
   // its own until the first frame.
   CRecompiler::RestoreHostFpControl();
 }
 
 void ResetBootForTests() {
-  g_soundMixer.Stop();
-  DestroyRenderDevice();
-  delete g_sh4;
-  g_sh4 = nullptr;
-  g_cpuPort = nullptr;
-  g_recompiler.Teardown();
+  ResetMachine();
   g_started = 0;
   g_keyboardPad.Close();
   g_currentPad = nullptr;
-  g_biosHle = 0;
   g_bootReport = TBootReport();
   g_driveFile.Close();
   g_driveHW.Close();
-  g_drive = nullptr;
-  g_driveStatusPoll = nullptr;
-  g_taWriteBlockHook = nullptr;
-  g_convertYuv420Hook = nullptr;
-  g_framebufferDisplayCheck = nullptr;
-  SystemBIOS::ResetForTests();
 }

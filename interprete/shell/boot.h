@@ -2,7 +2,8 @@
 //
 // FrontEndInit runs at most once per program run (the "Init" command).  It
 // chooses its disc source and its load from three options of the first
-// command-line argument: "file", "drive" and "ip_bin".
+// command-line argument: "file", "drive" and "ip_bin", builds the machine
+// for them (machine/machine.h) and loads the program.
 #pragma once
 #include <limits.h>
 
@@ -84,9 +85,8 @@ struct TBootReport {
 
 extern TBootReport g_bootReport;
 
-// Tests only: forgets a finished boot (destroys the render device, deletes
-// the CPU object, clears g_started, g_biosHle and the report, closes the
-// image source and empties the system calls' request list) so that the next
-// FrontEndInit boots again.  The guest memories of MemoryMap::Init stay as
-// they are.
+// Tests only: forgets a finished boot (takes the machine apart with
+// ResetMachine, clears g_started and the report, closes the keyboard pad and
+// the disc sources) so that the next FrontEndInit boots again.  The guest
+// memories stay allocated; the next boot clears them.
 void ResetBootForTests();

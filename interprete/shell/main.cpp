@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "machine/machine.h"
 #include "maple/input.h"
 #include "memory/memory_map.h"
 #include "platform/close_request.h"
@@ -22,16 +23,13 @@
 #include "platform/input_devices.h"
 #include "platform/message_box.h"
 #include "platform/signal_return.h"
-#include "pvr/render_device.h"
 #include "recompiler/recompiler.h"
-#include "sh4/sh4.h"
 #include "shell/boot.h"
 #include "shell/config_file.h"
 #include "shell/controls_dialog.h"
 #include "shell/debugger_host.h"
 #include "shell/main_window.h"
 #include "shell/splash.h"
-#include "sound/sound_mixer.h"
 
 namespace {
 
@@ -106,17 +104,15 @@ void SaveBeforeFatalExit() {
 }
 
 // The teardown, in an order that does not depend on static destructors: the
-// sound output (its thread ends before anything it reads goes), the render
-// device (while its context exists), the emulated machine, then ImGui, the
-// OpenGL objects, the context, the window, the input devices, and SDL last.
+// debugger's windows, the emulated machine (its sound output first, whose
+// thread ends before anything it reads goes, then the render device while
+// its context exists), then ImGui, the OpenGL objects, the context, the
+// window, the input devices, and SDL last.
 void Teardown() {
   g_beforeFatalExit = nullptr;
   g_messageBoxPresenter = nullptr;
-  g_soundMixer.Stop();
-  DestroyRenderDevice();
   CloseSh4Debugger();
-  delete g_sh4;
-  g_sh4 = nullptr;
+  ResetMachine();
   DestroyMainWindow();
   CloseInputDevices();
   ReleaseSignalHandler(SIGINT);

@@ -7,7 +7,6 @@
 
 #include "disc_fixtures.h"
 #include "gdrom/drive_file.h"
-#include "gdrom/system_bios.h"
 #include "memory/memory_map.h"
 #include "recompiler/both_engines.h"
 #include "support/scratch_dir.h"
@@ -41,20 +40,19 @@ class BiosGuestTest : public ::testing::Test {
     fileBytes_ = ExtractIsoFile("t.iso", file_.path);
     ASSERT_EQ(drive_.Open("t.iso"), 0);
   }
-  void TearDown() override {
-    g_biosHle = 0;
-    g_drive = nullptr;
-    SystemBIOS::ResetForTests();
+  // The machine: system calls emulated, the image as the disc.
+  TMachineConfig Machine() {
+    TMachineConfig config = GuestMachineConfig();
+    config.systemCalls = true;
+    config.disc = &drive_;
+    return config;
   }
-  // After the machine's memory map is built: flash, parameters, the drive.
+  // After the machine's memory map is built: flash and parameters.
   void Prepare() {
     for (uint32_t i = 0; i < kFlashSize; ++i) g_flashRom[i] = static_cast<uint8_t>(i * 5 + (i >> 8));
     const uint32_t params[3] = {file_.extent + 150, (file_.size + kSector - 1) / kSector,
                                 file_.size};
     memcpy(RamPointer(kParams), params, sizeof params);
-    g_biosHle = 1;
-    g_drive = &drive_;
-    SystemBIOS::ResetForTests();
   }
   std::vector<uint32_t> Expected() const {
     std::vector<uint32_t> e = {0, 0x8C000068};
@@ -85,16 +83,18 @@ class BiosGuestTest : public ::testing::Test {
 
 TEST_F(BiosGuestTest, SameAnswersUnderBothEngines) {
   std::vector<uint32_t> interpreted, recompiled;
+  TBothEnginesLimits limits;
+  limits.machine = Machine();
   RunGuestOnBothEngines(
       "bios_calls", [this] { Prepare(); }, &interpreted, &recompiled,
-      [&] { EXPECT_EQ(interpreted, Expected()); });
+      [&] { EXPECT_EQ(interpreted, Expected()); }, limits);
   EXPECT_EQ(recompiled, interpreted);
 }
 
 // A jump to the reset return address with nothing there: both engines keep
 // running the (undecodable) halfword, and frames still end.
 TEST_F(BiosGuestTest, JumpToTheResetReturnAddressKeepsFramesEnding) {
-  CRecompilerMachine machine(60);
+  CRecompilerMachine machine(60, Machine());
   Prepare();
   CSh4* cpu = machine.cpu;
   cpu->pc = 0x8C000004;

@@ -1,11 +1,12 @@
-// The GD-ROM drive tests' machine: a fresh memory map with the drive's
-// registers in the system-bus block, a disc source in memory that records
-// what the drive asks of it, and guest-side register accesses through the
-// page tables (the P2 addresses a program uses).
+// The GD-ROM drive tests' machine: a test machine with the drive, a disc
+// source in memory that records what the drive asks of it, and guest-side
+// register accesses through the page tables (the P2 addresses a program
+// uses).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
+#include "support/guest_runner.h"
 #include "support/iso_tools.h"
 
 namespace gdrom_test {
@@ -124,16 +126,14 @@ inline std::vector<uint8_t> ReadReply(uint32_t bytes) {
 
 inline uint32_t ByteCount() { return In8(kGdByteCountHigh) << 8 | In8(kGdByteCountLow); }
 
-// A fresh machine with the drive registered and reset, g_drive the fake
-// disc, the mode area at its power-on bytes.  The buffers' guard bytes are
-// checked after every test.
+// A fresh machine with the drive on the fake disc, the mode area at its
+// power-on bytes.  The buffers' guard bytes are checked after every test.
 class CGdromTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(MemoryMap::Init(), 0);
-    GdromRegisterDevice();
-    g_drive = &disc_;
-    GdromInit();
+    TMachineConfig config = GuestMachineConfig(E_PART_GDROM);
+    config.disc = &disc_;
+    machine_.reset(new CGuestMachine(config));
     GdromResetModeAreaForTests();
     ClearIrqs();
     oldHook_ = g_gdromMessageBoxHook;
@@ -142,7 +142,7 @@ class CGdromTest : public ::testing::Test {
   }
   void TearDown() override {
     g_gdromMessageBoxHook = oldHook_;
-    g_drive = nullptr;
+    machine_.reset();
     GdromInit();
     GdromResetModeAreaForTests();
     EXPECT_TRUE(GdromBufferGuardsIntact());
@@ -156,6 +156,7 @@ class CGdromTest : public ::testing::Test {
   }
 
   CFakeDisc disc_;
+  std::unique_ptr<CGuestMachine> machine_;
   void (*oldHook_)(const char*, const char*) = nullptr;
 };
 

@@ -48,32 +48,28 @@ class GdromGuestTest : public ::testing::Test {
     image_ = ReadBytes("g.iso");
     ASSERT_GT(image_.size(), 100u * 2048);
   }
-  // After the machine's memory map is built: the drive on the image, as the
-  // boot sets it up.
-  void AttachDrive() {
-    ASSERT_EQ(drive_.Open("g.iso"), 0);
-    g_drive = &drive_;
-    GdromRegisterDevice();
-    GdromInit();
-    GdromUpdateDriveStatus();
+  // A machine with the drive on the image, as the boot sets it up.
+  TMachineConfig DriveOnImage() {
+    EXPECT_EQ(drive_.Open("g.iso"), 0);
+    TMachineConfig config = GuestMachineConfig(E_PART_GDROM);
+    config.disc = &drive_;
+    return config;
   }
   // The same disc in an optical drive (e:, over a fake drive), read through
   // the CD drive library as raw Mode 2 sectors.  The program reads as many
   // sectors as the lead-out says, which for an image is its sector count;
   // a drive's lead-out is a FAD, so this disc puts it 150 sectors early.
-  void AttachPhysicalDrive(CFakeDriveRequests* drives) {
+  TMachineConfig DriveOnPhysicalDrive(CFakeDriveRequests* drives) {
     TFakeDisc disc = DataDisc(image_, 2);
     disc.leadOutLba -= CDrive::kFirstFad;
     drives->Insert(disc);
     CdRomSetRequests(drives);
-    ASSERT_EQ(g_driveHW.Open("e:"), 0);
-    g_drive = &g_driveHW;
-    GdromRegisterDevice();
-    GdromInit();
-    GdromUpdateDriveStatus();
+    EXPECT_EQ(g_driveHW.Open("e:"), 0);
+    TMachineConfig config = GuestMachineConfig(E_PART_GDROM);
+    config.disc = &g_driveHW;
+    return config;
   }
   void TearDown() override {
-    g_drive = nullptr;
     GdromInit();
     g_driveHW.Close();
     CdRomSetRequests(nullptr);
@@ -108,16 +104,14 @@ TEST_F(GdromGuestTest, ReadsTheDiscByPioAndDmaUnderBothEngines) {
   std::vector<uint32_t> interpreted, recompiled;
   uint32_t endPc = 0;
   {
-    CGuestMachine machine;
+    CGuestMachine machine(DriveOnImage());
     machine.LoadProgram("gdrom_read");
-    AttachDrive();
     interpreted = Interpret(machine, &endPc);
   }
   EXPECT_EQ(interpreted, ExpectedReadReport());
   {
-    CRecompilerMachine machine;
+    CRecompilerMachine machine(DriveOnImage());
     machine.LoadProgram("gdrom_read");
-    AttachDrive();
     recompiled = Recompile(machine, endPc);
   }
   EXPECT_EQ(recompiled, ExpectedReadReport());
@@ -128,9 +122,8 @@ TEST_F(GdromGuestTest, ReadsThePhysicalDriveLikeTheImage) {
   MakeImage("gdrom_read");
   CFakeDriveRequests drives("/dev/sr1");
   uint32_t endPc = 0;
-  CGuestMachine machine;
+  CGuestMachine machine(DriveOnPhysicalDrive(&drives));
   machine.LoadProgram("gdrom_read");
-  AttachPhysicalDrive(&drives);
   EXPECT_EQ(Interpret(machine, &endPc), ExpectedReadReport());
 }
 
@@ -143,15 +136,13 @@ TEST_F(GdromGuestTest, DmaOverCompiledCodeRunsTheNewCode) {
   const std::vector<uint32_t> expected = {1, 1, codeFad, 2, 0xE002, 0};
   uint32_t endPc = 0;
   {
-    CGuestMachine machine;
+    CGuestMachine machine(DriveOnImage());
     machine.LoadProgram("gdrom_code");
-    AttachDrive();
     EXPECT_EQ(Interpret(machine, &endPc), expected);
   }
   {
-    CRecompilerMachine machine;
+    CRecompilerMachine machine(DriveOnImage());
     machine.LoadProgram("gdrom_code");
-    AttachDrive();
     EXPECT_EQ(Recompile(machine, endPc), expected);
   }
 }

@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kFill = 0xCCCCCCCC;
 
 void Prepare() {
-  Maple::RegisterRegisters();
   memset(g_memoryCardImage, 0x5A, kMemoryCardSize);
   g_padCondition[0] = {0xFFF7, 0x01, 0x02, 0x03, 0x04, 0x80, 0x80};
   g_padCondition[1] = {0xFBFF, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0x80};
@@ -58,9 +57,14 @@ TEST(MapleGuestTest, EveryKindOfFrameUnderBothEngines) {
   ASSERT_TRUE(dir.ok());
   std::vector<uint8_t> cardAfter;
   std::vector<uint32_t> interpreted, recompiled;
-  RunGuestOnBothEngines("maple_frames", Prepare, &interpreted, &recompiled, [&cardAfter] {
-    cardAfter.assign(g_memoryCardImage, g_memoryCardImage + kMemoryCardSize);
-  });
+  TBothEnginesLimits limits;
+  limits.machine.parts = E_PART_MAPLE;
+  RunGuestOnBothEngines(
+      "maple_frames", Prepare, &interpreted, &recompiled,
+      [&cardAfter] {
+        cardAfter.assign(g_memoryCardImage, g_memoryCardImage + kMemoryCardSize);
+      },
+      limits);
   EXPECT_EQ(interpreted, Expected());
   EXPECT_EQ(recompiled, Expected());
   std::vector<uint8_t> card(kMemoryCardSize, 0x5A);
@@ -80,9 +84,8 @@ TEST(MapleGuestTest, GuestSeesTheHostControllers) {
   SDL_Joystick* pads[2] = {AttachVirtualController(), AttachVirtualController()};
   ASSERT_TRUE(pads[0] && pads[1]);
   {
-    CRecompilerMachine machine;
+    CRecompilerMachine machine(GuestMachineConfig(E_PART_MAPLE));
     machine.LoadProgram("maple_poll");
-    Maple::RegisterRegisters();
     auto condition = [](int i) {
       uint32_t w;
       memcpy(&w, RamPointer(0x8CE00000 + 4 * i), 4);

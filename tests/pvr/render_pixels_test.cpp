@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/machine.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
@@ -66,10 +67,7 @@ class RenderPixelsTest : public CGlDeviceTest {
     vram_.assign(kVramSize + 0x10000, 0);
     g_vram = vram_.data();
     HWRegisters::Reset();
-    TaRegisterRegisters();
-    g_renderDevice = new CRenderDevice;
-    ASSERT_EQ(g_renderDevice->CreateOn(device_, 640, 480), 0);
-    ResetRenderer();
+    ASSERT_EQ(BuildRenderer(device_), 0);
   }
   void TearDown() override {
     DestroyRenderDevice();  // the device with it

@@ -16,9 +16,12 @@ struct TBothEnginesLimits {
   uint32_t interpreterSlices = 2000;
   uint32_t recompilerFrames = 50;
   bool runArm7 = false;
+  // The machine both engines run on (the engine is set for each).
+  TMachineConfig machine = GuestMachineConfig();
 };
 
-// Loads <name>.bin on a fresh interpreter machine, calls `prepare`, runs to
+// Loads <name>.bin on a fresh interpreter machine (the configuration of
+// `limits`), calls `prepare`, runs to
 // the final trapa of guest/start.S and keeps the report; calls
 // `afterInterpreter` while that machine still lives.  Then the same on the
 // recompiler, which does nothing for TRAPA: the halfword after it (the final
@@ -32,7 +35,7 @@ inline void RunGuestOnBothEngines(const char* name, const std::function<void()>&
   constexpr uint16_t kSleep = 0x001B;
   uint32_t endPc;
   {
-    CGuestMachine machine;
+    CGuestMachine machine(limits.machine);
     machine.LoadProgram(name);
     prepare();
     machine.runArm7 = limits.runArm7;
@@ -45,7 +48,7 @@ inline void RunGuestOnBothEngines(const char* name, const std::function<void()>&
     if (afterInterpreter) afterInterpreter();
   }
   {
-    CRecompilerMachine machine;
+    CRecompilerMachine machine(limits.machine);
     machine.LoadProgram(name);
     prepare();
     memcpy(RamPointer(endPc), &kSleep, 2);

@@ -1,10 +1,10 @@
-// A guest machine (fresh memory map and CPU) with the recompiler built for
-// its CPU, for tests that run generated code.
+// A guest machine (fresh memory map and CPU, and the parts asked for) with
+// the recompiler built for its CPU, for tests that run generated code.
 //
 // Only one may exist at a time.  The recompiler is the process's one
-// g_recompiler: built for this machine's CPU on construction, torn down on
-// destruction so that the next user builds it again for its own CPU (its
-// generated code holds the CPU's field addresses).  A watchdog ends the
+// g_recompiler: the machine build makes it for this machine's CPU, the
+// machine's reset tears it down so that the next user builds it again for
+// its own CPU (its generated code holds the CPU's field addresses).  A watchdog ends the
 // test program if a run hangs.
 #pragma once
 #include <unistd.h>
@@ -23,16 +23,17 @@ extern "C" void CallBlockWithEax(const uint8_t* code);
 
 class CRecompilerMachine : public CGuestMachine {
  public:
-  explicit CRecompilerMachine(unsigned watchdogSeconds = 240) {
-    g_recompiler.Init(cpu);
+  // `config` with the recompiler as its engine.
+  explicit CRecompilerMachine(unsigned watchdogSeconds = 240,
+                              const TMachineConfig& config = GuestMachineConfig())
+      : CGuestMachine(WithRecompiler(config)) {
     // A hang guard, no speed goal: generous for qemu-i386 under load, and
     // below ctest's 300 s so that the signal names the hang.
     alarm(watchdogSeconds);  // SIGALRM's default action ends the program
   }
-  ~CRecompilerMachine() {
-    alarm(0);
-    g_recompiler.Teardown();
-  }
+  explicit CRecompilerMachine(const TMachineConfig& config)
+      : CRecompilerMachine(240, config) {}
+  ~CRecompilerMachine() { alarm(0); }
 
   // One dispatcher turn without the tick: pc = `pc`, the block there
   // compiled when missing, then called.
@@ -49,6 +50,12 @@ class CRecompilerMachine : public CGuestMachine {
       if (done()) break;
     }
     return frames;
+  }
+
+ private:
+  static TMachineConfig WithRecompiler(TMachineConfig config) {
+    config.engine = E_ENGINE_RECOMPILER;
+    return config;
   }
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/machine.h"
 #include "memory/hw_registers.h"
 #include "pvr/renderer.h"
 #include "pvr/render_device.h"
@@ -28,10 +29,7 @@ class RenderStartGuestTest : public CGlDeviceTest {
     CGlDeviceTest::TearDown();
   }
   void UseDevice() {
-    TaRegisterRegisters();
-    g_renderDevice = new CRenderDevice;
-    ASSERT_EQ(g_renderDevice->CreateOn(device_, 640, 480), 0);
-    ResetRenderer();
+    ASSERT_EQ(BuildRenderer(device_), 0);
   }
 };
 

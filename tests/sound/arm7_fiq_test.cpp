@@ -15,8 +15,6 @@
 #include "memory/memory_map.h"
 #include "recompiler/both_engines.h"
 #include "sound/aica.h"
-#include "sound/arm7.h"
-#include "sound/sound_mixer.h"
 #include "sound_test_support.h"
 #include "support/arm7_fiq_block.h"
 
@@ -38,17 +36,12 @@ std::vector<uint32_t> FlashReport() {
 }
 
 TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
-  CArm7 arm7;
-  CArm7* const savedArm7 = g_arm7;
-  g_arm7 = &arm7;
-  auto prepare = [&arm7] {
+  // The machine's sound part (the ARM7 and the sound chip) plays into a
+  // capture.
+  AICA::SetOutputFactory(MakeCapture, 0);
+  auto prepare = [] {
     // Erased flash: the report found there is this run's.
     memset(g_flashRom, 0xFF, 4 * (2 + FIQ_RESULT_WORDS));
-    ASSERT_EQ(arm7.Init(), 0);
-    AICA::SetOutputFactory(MakeCapture, 0);
-    // Init, not only Reset: it also puts the chip's registers behind the
-    // ARM7's bus.
-    AICA::Init();
   };
   std::vector<uint32_t> interpretedBlock, interpretedFlash;
   std::vector<uint32_t> interpreted, recompiled;
@@ -56,6 +49,7 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   limits.interpreterSlices = (FIQ_TEST_FRAMES + 3) * 900;
   limits.recompilerFrames = FIQ_TEST_FRAMES + 3;
   limits.runArm7 = true;
+  limits.machine.parts = E_PART_SOUND;
   RunGuestOnBothEngines(
       "arm7_fiq", prepare, &interpreted, &recompiled,
       [&] {
@@ -65,9 +59,7 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
       limits);
   const std::vector<uint32_t> recompiledBlock = WaveRamBlock();
   const std::vector<uint32_t> recompiledFlash = FlashReport();
-  g_soundMixer.Stop();
   AICA::SetOutputFactory(nullptr, 1);
-  g_arm7 = savedArm7;
 
   const std::vector<uint32_t> block = Arm7FiqExpectedBlock();
   EXPECT_EQ(interpretedBlock, block);

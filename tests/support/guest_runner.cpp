@@ -15,8 +15,6 @@
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
-#include "sh4/sh4_cpu_port.h"
-#include "sound/aica.h"
 #include "sound/arm7.h"
 
 #ifndef TOLVENA_GUEST_DIR
@@ -80,31 +78,29 @@ std::string GuestProgramPath(const char* name, const char* extension) {
   return std::string(dir) + "/" + name + extension;
 }
 
-CGuestMachine::CGuestMachine() : cpu(nullptr) {
-  // A CPU that some other code made the current one is put back afterwards.
-  savedSh4_ = g_sh4;
-  savedCpuPort_ = g_cpuPort;
+TMachineConfig GuestMachineConfig(uint32_t parts) {
+  TMachineConfig config;
+  config.engine = E_ENGINE_INTERPRETER;
+  config.parts = parts;
+  return config;
+}
+
+CGuestMachine::CGuestMachine(const TMachineConfig& config) : cpu(nullptr) {
   // CSh4::Reset loads the guest's SSE rounding and RunSlice the x87's; both
   // are given back to the host when the machine goes.
   savedX87Control_ = GetX87Control();
   savedMxcsr_ = GetMxcsr();
 
-  cpu = new CSh4;
-  g_sh4 = cpu;
-  g_cpuPort = &kSh4CpuPort;
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) Fail("getcwd failed");
   if (chdir(EmptyDirectory().c_str()) != 0) Fail("cannot enter " + EmptyDirectory());
-  AICA::RegisterRegisters();
-  MemoryMap::Init();
+  BuildMachine(config);
   if (chdir(cwd) != 0) Fail(std::string("cannot return to ") + cwd);
-  cpu->Init();
+  cpu = g_sh4;
 }
 
 CGuestMachine::~CGuestMachine() {
-  if (g_sh4 == cpu) g_sh4 = savedSh4_;
-  g_cpuPort = savedCpuPort_;
-  delete cpu;
+  ResetMachine();
   SetX87Control(savedX87Control_);
   SetMxcsr(savedMxcsr_);
 }

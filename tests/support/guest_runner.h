@@ -39,17 +39,19 @@
 //    trapa of guest/start.S, or runs past the slice bound.
 //
 // For finer control (hand-written opcodes, stepping, looking at registers)
-// use CGuestMachine: a fresh memory map and a fresh, initialised CSh4 that
-// g_sh4 points at, behind the memory layer's CPU port, while the object lives
-// (the previous g_sh4 and port are put back after).  Only one may exist at a
-// time: they share the one memory map.
+// use CGuestMachine: the machine layer's BuildMachine for a configuration
+// (by default the bare machine: a fresh memory map and a fresh, initialised
+// CSh4 that g_sh4 points at, behind the memory layer's CPU port, and no
+// other part), taken apart by ResetMachine when the object goes.  Only one
+// may exist at a time: there is one machine.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
+
 class CSh4;
-struct TCpuPort;
 
 // Where guest programs are loaded and start (the emulator build's link
 // address) and where guest_report leaves its words (count, then the words).
@@ -70,9 +72,15 @@ struct TGuestRunStats {
   double seconds = 0;       // host time spent in RunSlice
 };
 
+// The configuration of a test machine: the interpreter, no disc, the parts
+// given (none: the CPU and the memories only).
+TMachineConfig GuestMachineConfig(uint32_t parts = 0);
+
 class CGuestMachine {
  public:
-  CGuestMachine();
+  // The machine of `config`, built in an empty working directory (no image
+  // file of the test's directory is loaded).
+  explicit CGuestMachine(const TMachineConfig& config = GuestMachineConfig());
   ~CGuestMachine();
   CGuestMachine(const CGuestMachine&) = delete;
   CGuestMachine& operator=(const CGuestMachine&) = delete;
@@ -97,8 +105,6 @@ class CGuestMachine {
  private:
   uint16_t savedX87Control_;
   uint32_t savedMxcsr_;
-  CSh4* savedSh4_;
-  const TCpuPort* savedCpuPort_;
 };
 
 // Loads <name>.bin, runs it to the final trapa and returns its report.

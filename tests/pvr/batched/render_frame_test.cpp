@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "machine/machine.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
@@ -47,11 +48,8 @@ class RenderFrameTest : public ::testing::Test {
     vram_.assign(kVramSize + 0x10000, 0);
     g_vram = vram_.data();
     HWRegisters::Reset();
-    TaRegisterRegisters();
     rec_ = new CRecordingDevice;
-    g_renderDevice = new CRenderDevice;
-    ASSERT_EQ(g_renderDevice->CreateOn(rec_, 640, 480), 0);
-    ResetRenderer();
+    ASSERT_EQ(BuildRenderer(rec_), 0);
     HWRegisters::RawWriteLong(kTaAllocCtrl, 0x00010001);  // opaque and punch-through
     g_drawListsEnabled = 1;
     g_drawListsToggle = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
@@ -41,11 +42,8 @@ class StripRendererTest : public ::testing::Test {
     vram_.assign(kVramSize + 0x10000, 0);
     g_vram = vram_.data();
     HWRegisters::Reset();
-    TaRegisterRegisters();
     rec_ = new CRecordingDevice;
-    g_renderDevice = new CRenderDevice;
-    ASSERT_EQ(g_renderDevice->CreateOn(rec_, 640, 480), 0);
-    ResetRenderer();
+    ASSERT_EQ(BuildRenderer(rec_), 0);
     HWRegisters::RawWriteLong(kTaAllocCtrl, kOpaqueAndTranslucent);
     g_drawListsEnabled = 1;
     g_keyDown = false;

@@ -1,0 +1,223 @@
+// The machine layer: a build, a reset and a second build give the same
+// machine (nothing of a first run survives the reset), the reset leaves no
+// device behind, and the disc source the build is given is ready at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cd_rom/cd_drive.h"
+#include "gdrom/gdrom.h"
+#include "machine/machine.h"
+#include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
+#include "memory/hw_registers.h"
+#include "memory/memory_map.h"
+#include "memory/render_input_hooks.h"
+#include "platform/fp_control.h"
+#include "pvr/render_device.h"
+#include "recompiler/recompiler.h"
+#include "sh4/sh4.h"
+#include "sh4/sh4_cpu_port.h"
+#include "sh4/sh4_tmu.h"
+#include "sound/aica.h"
+#include "sound/arm7.h"
+#include "sound/sound_mixer.h"
+#include "sound/sound_test_support.h"
+#include "support/guest_runner.h"
+#include "support/scratch_dir.h"
+#include "support/timer_guest.h"
+
+namespace {
+
+CSoundOut* MakeCapture() { return new CCaptureOut(true); }
+
+// Everything of a machine that a build sets and a run changes: the CPU's
+// registers, the timer unit, the page tables, the system-bus registers, the
+// sound chip's registers, the drive's status, and main RAM.
+struct TMachineState {
+  std::vector<uint32_t> cpu;
+  std::vector<uint32_t> timer;
+  std::vector<uint32_t> pageTables;
+  std::vector<uint8_t> busRegisters;
+  std::vector<uint8_t> soundRegisters;
+  std::vector<uint8_t> drive;
+  std::vector<uint8_t> ram;
+};
+
+TMachineState Snapshot() {
+  TMachineState s;
+  const CSh4& c = *g_sh4;
+  s.cpu.assign(c.r, c.r + 16);
+  s.cpu.insert(s.cpu.end(), c.rBank, c.rBank + 8);
+  s.cpu.insert(s.cpu.end(), c.fr, c.fr + 16);
+  s.cpu.insert(s.cpu.end(), c.xf, c.xf + 16);
+  for (uint32_t v : {c.pc, c.gbr, c.sr, c.ssr, c.spc, c.sgr, c.vbr, c.pr, c.dbr, c.macl, c.mach,
+                     c.fpul, c.fpscr, c.gprBank, c.fprBank, c.frameCycles, c.frameCount,
+                     static_cast<uint32_t>(c.sleeping), static_cast<uint32_t>(c.irqPending),
+                     static_cast<uint32_t>(c.irqQueue.size())})
+    s.cpu.push_back(v);
+  s.timer = {g_sh4Tmu.tocr, g_sh4Tmu.tstr};
+  for (int n = 0; n < 3; ++n)
+    s.timer.insert(s.timer.end(), {g_sh4Tmu.tcnt[n], g_sh4Tmu.tcor[n], g_sh4Tmu.tcr[n]});
+  s.pageTables.assign(&g_pageTables[0][0], &g_pageTables[0][0] + 6 * 65536);
+  s.busRegisters.assign(g_hwRegShadow, g_hwRegShadow + kHwRegSize);
+  s.soundRegisters.assign(g_aicaRegs, g_aicaRegs + kAicaRegSize);
+  s.drive = {g_gdrom.driveStatus, g_gdrom.status};
+  s.ram.assign(g_ram, g_ram + kRamSize);
+  return s;
+}
+
+void ExpectSameState(const TMachineState& a, const TMachineState& b) {
+  EXPECT_EQ(a.cpu, b.cpu);
+  EXPECT_EQ(a.timer, b.timer);
+  EXPECT_TRUE(a.pageTables == b.pageTables);
+  EXPECT_TRUE(a.busRegisters == b.busRegisters);
+  EXPECT_TRUE(a.soundRegisters == b.soundRegisters);
+  EXPECT_EQ(a.drive, b.drive);
+  EXPECT_TRUE(a.ram == b.ram);
+}
+
+// The whole machine except the host's audio device and the fault handler:
+// the sound chip plays into a capture.
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.ok());
+    AICA::SetOutputFactory(MakeCapture, 0);
+    config_.parts = kMachineAllParts & ~E_PART_WRITE_WATCH;
+  }
+  void TearDown() override {
+    ResetMachine();
+    AICA::SetOutputFactory(nullptr, 1);
+    SetMxcsr(kMxcsrRoundNearest);
+  }
+  // Runs the timer program for `frames` frames on the interpreter.
+  void RunTimerProgram(uint32_t frames) {
+    const std::vector<uint8_t> image = ReadGuestFile(GuestProgramPath("timer_irq", ".bin"));
+    ASSERT_FALSE(image.empty());
+    memcpy(RamPointer(kGuestLoadAddress), image.data(), image.size());
+    g_sh4->SetPC(kGuestLoadAddress);
+    g_sh4->r[kTimerGuestReloadRegister] = kTimerGuestReload;
+    uint32_t slices = 0;
+    while (g_sh4->frameCount < frames) {
+      ASSERT_LT(++slices, frames * 1000u) << "frames do not advance";
+      ASSERT_EQ(g_sh4->RunSlice(), 0u) << std::hex << "pc " << g_sh4->pc;
+    }
+  }
+
+  CScratchDir dir_{"tolvena_machine"};
+  TMachineConfig config_;
+};
+
+TEST_F(MachineTest, BuildResetBuildGivesTheSameMachine) {
+  BuildMachine(config_);
+  ASSERT_TRUE(MachineBuilt());
+  const TMachineState fresh = Snapshot();
+
+  // A run changes RAM, the timer, the CPU; none of it survives the reset.
+  RunTimerProgram(3);
+  const std::vector<uint32_t> firstReport(
+      reinterpret_cast<const uint32_t*>(RamPointer(kGuestReportAddress)),
+      reinterpret_cast<const uint32_t*>(RamPointer(kGuestReportAddress)) + 3);
+  ASSERT_GT(firstReport[1], 0u) << "no timer interrupt taken";
+
+  ResetMachine();
+  EXPECT_FALSE(MachineBuilt());
+  BuildMachine(config_);
+  ExpectSameState(fresh, Snapshot());
+
+  // And the same program gives the same report again.
+  RunTimerProgram(3);
+  const std::vector<uint32_t> secondReport(
+      reinterpret_cast<const uint32_t*>(RamPointer(kGuestReportAddress)),
+      reinterpret_cast<const uint32_t*>(RamPointer(kGuestReportAddress)) + 3);
+  EXPECT_EQ(firstReport, secondReport);
+}
+
+TEST_F(MachineTest, ResetLeavesNoDeviceBehind) {
+  config_.engine = E_ENGINE_RECOMPILER;
+  config_.systemCalls = true;
+  BuildMachine(config_);
+  EXPECT_NE(g_sh4, nullptr);
+  EXPECT_EQ(g_cpuPort, &kSh4CpuPort);
+  EXPECT_NE(g_arm7, nullptr);
+  EXPECT_NE(g_renderDevice, nullptr);
+  EXPECT_NE(g_taWriteBlockHook, nullptr);
+  EXPECT_NE(g_driveStatusPoll, nullptr);
+  EXPECT_EQ(g_recompiler.initialised, 1);
+  EXPECT_EQ(g_recompiler.sh4, g_sh4);
+  EXPECT_EQ(g_biosHle, 1);
+
+  ResetMachine();
+  EXPECT_EQ(g_sh4, nullptr);
+  EXPECT_EQ(g_cpuPort, nullptr);
+  EXPECT_EQ(g_arm7, nullptr);
+  EXPECT_EQ(g_renderDevice, nullptr);
+  EXPECT_EQ(g_taWriteBlockHook, nullptr);
+  EXPECT_EQ(g_convertYuv420Hook, nullptr);
+  EXPECT_EQ(g_framebufferDisplayCheck, nullptr);
+  EXPECT_EQ(g_driveStatusPoll, nullptr);
+  EXPECT_EQ(g_drive, nullptr);
+  EXPECT_EQ(g_recompiler.initialised, 0);
+  EXPECT_EQ(g_biosHle, 0);
+
+  // A machine of fewer parts brings only those.
+  BuildMachine(GuestMachineConfig());
+  EXPECT_NE(g_sh4, nullptr);
+  EXPECT_EQ(g_arm7, nullptr);
+  EXPECT_EQ(g_renderDevice, nullptr);
+  EXPECT_EQ(g_recompiler.initialised, 0);
+}
+
+// An ARM7 that a test made current is the test's: the reset leaves it.
+TEST_F(MachineTest, ResetDeletesOnlyWhatTheBuildMade) {
+  BuildMachine(GuestMachineConfig());
+  CArm7 own;
+  g_arm7 = &own;
+  ResetMachine();
+  EXPECT_EQ(g_arm7, &own);
+  g_arm7 = nullptr;
+}
+
+// A disc whose table of contents holds one data track, or none.
+class CTocDisc : public CDrive {
+ public:
+  explicit CTocDisc(bool present) : present_(present) { open = true; }
+  int ReadTOCHW(TDriveTOC* toc) override {
+    ++tocReads;
+    if (!present_) return -1;
+    memset(toc, 0xFF, sizeof *toc);
+    const uint8_t track[4] = {0x41, 0x00, 0x00, 0x96};
+    const uint8_t points[3][4] = {{0x41, 1, 0, 0}, {0x41, 1, 0, 0}, {0x41, 0, 0x10, 0}};
+    memcpy(toc->entry[0], track, 4);
+    memcpy(toc->entry[99], points, sizeof points);
+    return 0;
+  }
+  int tocReads = 0;
+
+ private:
+  bool present_;
+};
+
+// The build's first drive-status poll sees the disc it was given: ready at
+// once (a data disc, 0x11), not settling; no disc reads 6.
+TEST_F(MachineTest, TheDiscGivenIsReadyAtOnce) {
+  struct TCase {
+    bool present;
+    uint8_t status;
+  };
+  for (const TCase& c : {TCase{true, 0x11}, TCase{false, 6}}) {
+    CTocDisc disc(c.present);
+    TMachineConfig config = GuestMachineConfig(E_PART_GDROM);
+    config.disc = &disc;
+    BuildMachine(config);
+    EXPECT_EQ(g_drive, &disc);
+    EXPECT_EQ(g_gdrom.driveStatus, c.status) << "present " << c.present;
+    EXPECT_GT(disc.tocReads, 0);
+    ResetMachine();
+    EXPECT_EQ(g_drive, nullptr);
+  }
+}
+
+}  // namespace
