@@ -6,6 +6,7 @@
 
 #include "debugger/arm_disasm.h"
 #include "debugger/sh4_debug_window.h"
+#include "machine/time_slice.h"
 #include "memory/memory_map.h"
 #include "sh4/sh4.h"
 #include "sound/arm7.h"
@@ -160,10 +161,17 @@ void CArm7DebugWindow::Tick() {
         cpu_->Step();
       break;
     case E_ARM7_DEBUG_FAST_BREAKPOINT: {
-      const bool reached = cpu_->running == 1 && cpu_->RunUntil(kArm7CyclesPerTick, breakpoint_);
-      if (g_sh4) {
-        g_sh4->RunSlice();
+      // The ARM7 runs its share of a machine slice, after the SH-4's part
+      // and the tick, as it does on the recompiler.
+      bool reached = false;
+      if (g_sh4 && g_arm7 == cpu_) {
+        TSliceArm7 share;
+        share.run = true;
+        share.stopAt = breakpoint_;
+        RunMachineSlice(share, &reached);
         g_sh4->stopCode = E_STOP_NONE;  // the SH-4's stops end nothing here
+      } else {
+        reached = cpu_->running == 1 && cpu_->RunUntil(kArm7CyclesPerTick, breakpoint_);
       }
       if (reached) BreakpointReached();
       break;

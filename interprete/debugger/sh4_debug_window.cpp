@@ -5,6 +5,7 @@
 
 #include "debugger/arm7_debug_window.h"
 #include "debugger/sh4_debug_command.h"
+#include "machine/time_slice.h"
 #include "memory/memory_map.h"
 #include "platform/close_request.h"
 #include "pvr/renderer.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr uint32_t kNoBreakpoint = 0xFFFFFFFF;
 // Interpreter slices of one fast-run tick.
 constexpr int kFastSlicesPerTick = 2000;
-// The ARM7's cycles beside each interpreter slice.
-constexpr uint32_t kArm7CyclesPerSlice = 125;
 
 bool IsBreakpointAddress(uint32_t address) { return address != 0 && address != kNoBreakpoint; }
 
@@ -311,20 +310,20 @@ void CSh4DebugWindow::TickFastBreakpoint() {
   // A request to end the program ends the run at the next slice, as it
   // ends the recompiler's frame.
   for (int slice = 0; slice < kFastSlicesPerTick && !CloseRequested(); ++slice) {
-    const uint32_t status = cpu_->RunSlice();
+    // A fast run of the ARM7 debugger stops at its breakpoint here too.
+    CArm7DebugWindow* arm7 = g_activeArm7Debugger;
+    TSliceArm7 share;
+    share.run = true;
+    if (arm7 && arm7->mode() == E_ARM7_DEBUG_FAST_BREAKPOINT) share.stopAt = arm7->breakpoint();
+    bool reached = false;
+    const uint32_t status = RunMachineSlice(share, &reached);
     if (status == E_STOP_NONE) {
       // The program may have loaded new code over the breakpoint.
       if (IsBreakpointAddress(breakpoint_)) PlantBreakpoint(breakpoint_);
-      if (g_arm7) {
-        // A fast run of the ARM7 debugger stops at its breakpoint here too.
-        CArm7DebugWindow* arm7 = g_activeArm7Debugger;
-        const uint32_t stopAt = arm7 && arm7->mode() == E_ARM7_DEBUG_FAST_BREAKPOINT ? arm7->breakpoint() : kArm7NoStop;
-        const bool reached = g_arm7->running == 1 && g_arm7->RunUntil(kArm7CyclesPerSlice, stopAt);
-        g_arm7->status = 0;
-        if (reached) {
-          arm7->BreakpointReached();  // puts this window in step mode too
-          return;
-        }
+      if (g_arm7) g_arm7->status = 0;
+      if (reached && arm7) {
+        arm7->BreakpointReached();  // puts this window in step mode too
+        return;
       }
       continue;
     }

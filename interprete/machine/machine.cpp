@@ -5,9 +5,12 @@
 #include "cd_rom/cd_drive.h"
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
+#include "machine/time_slice.h"
+#include "maple/input.h"
 #include "maple/maple_bus.h"
 #include "memory/asic_interrupts.h"
 #include "memory/cpu_port.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "memory/render_input_hooks.h"
 #include "memory/write_watch.h"
@@ -20,6 +23,7 @@
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_cpu_port.h"
+#include "sh4/sh4_tmu.h"
 #include "sound/aica.h"
 #include "sound/arm7.h"
 #include "sound/sound_mixer.h"
@@ -54,6 +58,14 @@ int BuildRendererOn(CGraphicsDevice* device, const TPresentWindow& window) {
 
 }  // namespace
 
+void DriveStatusFrameTick() {
+  if (g_frameTicks & 64) GdromUpdateDriveStatus();
+}
+
+void InputFrameTick() {
+  if (IsInputPollFrame(g_frameTicks)) PollInput();
+}
+
 int BuildRenderer(CGraphicsDevice* device) { return BuildRendererOn(device, TPresentWindow()); }
 
 bool MachineBuilt() { return g_built; }
@@ -70,6 +82,10 @@ void BuildMachine(const TMachineConfig& config) {
   g_builtCpu = cpu;
   g_sh4 = cpu;
   g_sh4->Init();
+  // The slice's and the frame's ticks run in the order they are added
+  // here: the timer unit first in every slice.
+  ClearMachineTicks();
+  AddSliceTick(Sh4TmuTick);
 
   // 2. The memory layer reaches the CPU through its port: set before the
   // map, which maps the CPU's on-chip pages and resets its registers.
@@ -101,6 +117,15 @@ void BuildMachine(const TMachineConfig& config) {
   // part: the guest always finds the page there.
   AICA::RegisterRegisters();
   MemoryMap::Init();
+  // The system bus's raster and interrupts (with the drive's countdown)
+  // after the timer unit in every slice, then the sound chip's clock, which
+  // counts with or without the sound part, as its register page answers.
+  // At a frame's end the guest's clock advances one second and the raster's
+  // edges are armed again, before the polls below.
+  AddSliceTick(SystemBusTick);
+  AddSliceTick(AICA::Tick);
+  AddFrameTick(RealTimeClock::Tick);
+  AddFrameTick(ResetRasterFlags);
 
   // 6. The tile accelerator and the renderer, after the map: its registers
   // sit behind the system-bus block the map just reset, and the renderer's
@@ -120,7 +145,7 @@ void BuildMachine(const TMachineConfig& config) {
   if (Has(config, E_PART_GDROM)) {
     GdromRegisterDevice();
     GdromInit();
-    g_driveStatusPoll = GdromUpdateDriveStatus;
+    AddFrameTick(DriveStatusFrameTick);
   }
 
   // 8. The sound chip, and its output on the host's audio device; after the
@@ -129,6 +154,9 @@ void BuildMachine(const TMachineConfig& config) {
 
   // 9. The Maple bus's DMA behind the system-bus block.
   if (Has(config, E_PART_MAPLE)) Maple::RegisterRegisters();
+  // The host's input is polled on its frames after the drive, whatever the
+  // parts.
+  AddFrameTick(InputFrameTick);
 
   // 10. The disc source and the system calls, then the first drive-status
   // poll: a disc found now is ready at once.
@@ -137,7 +165,10 @@ void BuildMachine(const TMachineConfig& config) {
   g_drive = config.disc;
   if (Has(config, E_PART_GDROM)) GdromUpdateDriveStatus();
 
-  // 11. The recompiler last: it is built for this CPU object (its generated
+  // 11. The machine's tick, which both engines call after a slice.
+  g_machineSliceTick = TickMachineSliceForRecompiler;
+
+  // 12. The recompiler last: it is built for this CPU object (its generated
   // code holds the CPU's field addresses).
   if (config.engine == E_ENGINE_RECOMPILER) {
     g_recompiler.Init(g_sh4);
@@ -170,7 +201,8 @@ void ResetMachine() {
     g_convertYuv420Hook = nullptr;
     g_framebufferDisplayCheck = nullptr;
   }
-  if (Has(config, E_PART_GDROM)) g_driveStatusPoll = nullptr;
+  ClearMachineTicks();
+  g_machineSliceTick = nullptr;
   g_drive = nullptr;
   g_biosHle = 0;
   SystemBIOS::ResetForTests();

@@ -72,6 +72,13 @@ void BuildMachine(const TMachineConfig& config);
 // Does nothing when no machine is built.
 void ResetMachine();
 
+// The frame ticks of the drive's status and of the host's input (frame
+// ticks: machine_ticks.h): each polls on the frames the frame count picks
+// (CSh4::EndOfFrame counts the frame first), the drive on 64 consecutive
+// frames of every 128, input on 4 of every 8.
+void DriveStatusFrameTick();
+void InputFrameTick();
+
 // True between BuildMachine and ResetMachine.
 bool MachineBuilt();
 

@@ -474,9 +474,14 @@ extern uint8_t* g_recompileStub;
 extern uint8_t g_frameDone;
 
 // The dispatcher's tick: every 2,000 counted cycles, and every turn while the
-// CPU sleeps.  Ends the frame at 1,800,000 cycles, drives the peripherals and
-// offers interrupts.
+// CPU sleeps or waits for a bus.  Passes a slice of a bus wait, then has the
+// machine tick (g_machineSliceTick: the frame's end at 1,800,000 cycles, the
+// devices, interrupts, the ARM7), and ends the frame when that did or the
+// program is asked to end.
 void GENERATED_CALLABLE TimeSliceTick();
+// The machine's tick of a slice, filled when the machine is built; true when
+// the slice ended a frame.
+extern bool (*g_machineSliceTick)();
 // SR's T copy merged (CSh4::MergeTIntoSR) and SR's effects applied
 // (CSh4::UpdateSR) on g_sh4, for generated code.
 void GENERATED_CALLABLE Sh4MergeTIntoSR();

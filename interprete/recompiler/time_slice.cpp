@@ -6,32 +6,28 @@
 // the dispatcher adds all of it to frameCycles, so the excess of a frame's
 // last slice carries into the next frame.
 #include "platform/close_request.h"
+#include "platform/message_box.h"
 #include "recompiler/recompiler.h"
 #include "sh4/sh4_x87.h"
-#include "sound/arm7.h"
+
+bool (*g_machineSliceTick)() = nullptr;
 
 void GENERATED_CALLABLE TimeSliceTick() {
   CSh4* const cpu = g_sh4;
   // The tick offers interrupts itself; the dispatcher's own offer between
   // ticks waits for a request queued after this one.
   cpu->irqPending = 0;
-  if (cpu->frameCycles >= kSh4FrameCycles) {
-    g_frameDone = 1;
-    cpu->EndOfFrame();
-    cpu->frameCycles -= kSh4FrameCycles;
-  }
+  // The dispatcher ticks a waiting CPU on its own turns only (nothing runs
+  // then): this is one slice of the wait.  No frame or slice tick reads the
+  // wait, so it passes before them.
+  if (cpu->busWaitCycles) cpu->PassBusWaitSlice();
+  if (!g_machineSliceTick) FatalError("recompiler: a time slice without a machine");
+  // The frame's end, the devices' ticks, interrupts, then the sound
+  // processor's share of the slice.
+  if (g_machineSliceTick()) g_frameDone = 1;
   // A request to end the program ends the frame here, so the program
   // quits within a slice whatever the guest does.
   if (CloseRequested()) g_frameDone = 1;
-  // The dispatcher ticks a waiting CPU on its own turns only (nothing runs
-  // then): this is one slice of the wait.
-  if (cpu->busWaitCycles) cpu->PassBusWaitSlice();
-  // The timer unit, the system bus's raster and interrupts with the
-  // drive's countdown, the sound chip's clock; then the sound processor's
-  // share of the slice.
-  PeripheralTick();
-  cpu->CheckInterrupts();
-  if (g_arm7 && g_arm7->running) g_arm7->Run(kArm7CyclesPerTick);
   // A new slice for the interpreter handlers that generated code calls.
   Sh4X87::BeginSliceRounding();
 }

@@ -116,7 +116,14 @@ class alignas(16) CSh4 : public TSh4State {
   // Step loops and the time base.
   uint32_t ExecuteOne();
   uint32_t DebugStep();
-  uint32_t RunSlice();
+  // The CPU's part of a time slice: 2,000 interpreted steps (fewer when the
+  // CPU sleeps, and none while it waits for a bus), then the slice counted in
+  // frameCycles.  A stop code other than E_STOP_NONE ends it uncounted.  The
+  // machine's tick then completes the slice (RunMachineSlice,
+  // machine/time_slice.h).
+  uint32_t RunSliceSteps();
+  // The CPU's count of a frame's end (frameCount and the frame counters
+  // below), then the devices' frame ticks.
   void EndOfFrame();
   // A bulk transfer made by the running instruction holds the bus for
   // `cycles`: the current slice is filled with them and ends, and the rest
@@ -159,8 +166,3 @@ extern FILE* g_sh4TraceFile;
 extern uint32_t g_guestFramesSinceRender;
 // Frame ends counted; spaces out the drive and input polls.
 extern uint32_t g_frameTicks;
-// The disc drive's status poll, called by the end of a frame; set when the
-// machine is built.
-extern void (*g_driveStatusPoll)();
-// The peripherals' share of every time slice.
-void PeripheralTick();

@@ -1,7 +1,8 @@
 // The SH-4 interpreter: one instruction at a time, the completion of delayed
-// branches, the debugger's single step and the interpreter's time slice with
-// its frame accounting.  The recompiler shares the frame-end work and the
-// peripheral tick; the instruction handlers live in the handler families.
+// branches, the debugger's single step, the CPU's part of a time slice and
+// the CPU's count of a frame's end.  The machine's tick of the slice (both
+// engines share it) runs the devices; the instruction handlers live in the
+// handler families.
 //
 // A delayed branch is done in two steps: its handler leaves the destination in
 // delayTarget, sets delayPending and moves pc to the delay slot; the next step
@@ -10,22 +11,18 @@
 #include <string>
 
 #include "gdrom/system_bios.h"
-#include "maple/input.h"
-#include "memory/asic_interrupts.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "platform/paths.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_op_text.h"
-#include "sh4/sh4_tmu.h"
 #include "sh4/sh4_x87.h"
-#include "sound/aica.h"
 
 uint8_t g_sh4TraceOn = 0;
 FILE* g_sh4TraceFile = nullptr;
 uint32_t g_guestFramesSinceRender = 0;
 uint32_t g_frameTicks = 0;
-void (*g_driveStatusPoll)() = nullptr;
 
 namespace {
 
@@ -99,7 +96,7 @@ uint32_t CSh4::DebugStep() {
   return stopCode;
 }
 
-uint32_t CSh4::RunSlice() {
+uint32_t CSh4::RunSliceSteps() {
   // The floating-point handlers compute on the x87 unit.
   Sh4X87::BeginSliceRounding();
 
@@ -126,12 +123,6 @@ uint32_t CSh4::RunSlice() {
   // full one whatever it ran: a sleeping or waiting CPU still lets time
   // pass.
   frameCycles += kSh4SliceCycles;
-  if (frameCycles >= kSh4FrameCycles) {
-    frameCycles -= kSh4FrameCycles;
-    EndOfFrame();
-  }
-  PeripheralTick();
-  CheckInterrupts();
   return E_STOP_NONE;
 }
 
@@ -150,20 +141,8 @@ void CSh4::PassBusWaitSlice() {
 void CSh4::EndOfFrame() {
   ++frameCount;
   ++g_guestFramesSinceRender;
-  // The guest's clock advances one second per emulated frame.
-  RealTimeClock::Tick();
-  ResetRasterFlags();
+  // The frame ticks space their work out by this count (the drive's status
+  // on 64 frames of every 128, input on 4 of every 8).
   ++g_frameTicks;
-  // The drive's status is polled on 64 consecutive frames of every 128,
-  // input on 4 of every 8.
-  if ((g_frameTicks & 64) && g_driveStatusPoll) g_driveStatusPoll();
-  if (IsInputPollFrame(g_frameTicks)) PollInput();
-}
-
-// The peripherals' share of a time slice: the timer unit, the system bus's
-// raster timing and interrupts, then the sound chip's clock.
-void PeripheralTick() {
-  g_sh4Tmu.Update();
-  SystemBusTick();
-  AICA::Tick();
+  RunFrameTicks();
 }

@@ -56,3 +56,5 @@ uint32_t CSh4Tmu::Tick(uint32_t n, uint32_t cycles, const TTmuPrescaler& prescal
   if ((tcr[n] & kTcrUnie) && g_sh4) g_sh4->RaiseInterrupt(kTmuInterruptBase + 0x20 * n);
   return tcnt[n];
 }
+
+void Sh4TmuTick() { g_sh4Tmu.Update(); }

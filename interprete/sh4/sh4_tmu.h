@@ -2,7 +2,7 @@
 // constant registers on underflow and may then request an interrupt.
 //
 // The counters are advanced from the CPU's frame cycle count once per time
-// slice (PeripheralTick), not per instruction; the guest reads and writes the
+// slice (Sh4TmuTick, a slice tick), not per instruction; the guest reads and writes the
 // registers through the on-chip register block.
 #pragma once
 #include <cstdint>
@@ -55,5 +55,8 @@ class CSh4Tmu {
 };
 
 extern CSh4Tmu g_sh4Tmu;
+// g_sh4Tmu's update with the build's prescaler: the timer unit's share of
+// every time slice (a slice tick).
+void Sh4TmuTick();
 // The CPU's frameCycles at the previous update.
 extern uint32_t g_tmuLastCycles;

@@ -316,12 +316,11 @@ TEST_F(GdromSequenceTest, DirectDmaWritesOverTheWholeDestination) {
   EXPECT_EQ(RamPointer(kRam)[0x1800], 0);
 }
 
-// The end of a frame polls the drive on 64 consecutive frames of every 128.
+// The end of a frame polls the drive on 64 consecutive frames of every 128
+// (the machine's build added the drive's frame tick).
 TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
   std::unique_ptr<CSh4> cpu(new CSh4);
   const uint32_t savedTicks = g_frameTicks;
-  void (*const savedPoll)() = g_driveStatusPoll;
-  g_driveStatusPoll = GdromUpdateDriveStatus;  // as the machine build sets it
   g_frameTicks = 0;
   std::vector<uint32_t> polled;
   for (uint32_t frame = 1; frame <= 256; ++frame) {
@@ -330,7 +329,6 @@ TEST_F(GdromSequenceTest, FramesPollTheDriveOn64Of128) {
     if (disc_.tocReads != before) polled.push_back(frame);
   }
   g_frameTicks = savedTicks;
-  g_driveStatusPoll = savedPoll;
   std::vector<uint32_t> expected;
   for (uint32_t frame = 64; frame < 128; ++frame) expected.push_back(frame);
   for (uint32_t frame = 192; frame < 256; ++frame) expected.push_back(frame);

@@ -9,9 +9,11 @@
 #include "cd_rom/cd_drive.h"
 #include "gdrom/gdrom.h"
 #include "machine/machine.h"
+#include "machine/time_slice.h"
 #include "memory/asic_interrupts.h"
 #include "memory/cpu_port.h"
 #include "memory/hw_registers.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "memory/render_input_hooks.h"
 #include "platform/fp_control.h"
@@ -102,7 +104,7 @@ class MachineTest : public ::testing::Test {
     uint32_t slices = 0;
     while (g_sh4->frameCount < frames) {
       ASSERT_LT(++slices, frames * 1000u) << "frames do not advance";
-      ASSERT_EQ(g_sh4->RunSlice(), 0u) << std::hex << "pc " << g_sh4->pc;
+      ASSERT_EQ(RunMachineSlice(), 0u) << std::hex << "pc " << g_sh4->pc;
     }
   }
 
@@ -144,7 +146,9 @@ TEST_F(MachineTest, ResetLeavesNoDeviceBehind) {
   EXPECT_NE(g_arm7, nullptr);
   EXPECT_NE(g_renderDevice, nullptr);
   EXPECT_NE(g_taWriteBlockHook, nullptr);
-  EXPECT_NE(g_driveStatusPoll, nullptr);
+  EXPECT_TRUE(InFrameTicks(DriveStatusFrameTick));
+  EXPECT_TRUE(InSliceTicks(Sh4TmuTick));
+  EXPECT_NE(g_machineSliceTick, nullptr);
   EXPECT_EQ(g_recompiler.initialised, 1);
   EXPECT_EQ(g_recompiler.sh4, g_sh4);
   EXPECT_EQ(g_biosHle, 1);
@@ -157,7 +161,9 @@ TEST_F(MachineTest, ResetLeavesNoDeviceBehind) {
   EXPECT_EQ(g_taWriteBlockHook, nullptr);
   EXPECT_EQ(g_convertYuv420Hook, nullptr);
   EXPECT_EQ(g_framebufferDisplayCheck, nullptr);
-  EXPECT_EQ(g_driveStatusPoll, nullptr);
+  EXPECT_FALSE(InFrameTicks(DriveStatusFrameTick));
+  EXPECT_FALSE(InSliceTicks(Sh4TmuTick));
+  EXPECT_EQ(g_machineSliceTick, nullptr);
   EXPECT_EQ(g_drive, nullptr);
   EXPECT_EQ(g_recompiler.initialised, 0);
   EXPECT_EQ(g_biosHle, 0);

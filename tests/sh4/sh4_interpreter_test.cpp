@@ -1,4 +1,4 @@
-// The interpreter loops: ExecuteOne, DebugStep, RunSlice with its delayed
+// The interpreter loops: ExecuteOne, DebugStep, the machine slice with its delayed
 // branches and frame accounting, EndOfFrame, and the instruction trace.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "debugger/sh4_disasm.h"
-#include "support/guest_runner.h"
+#include "machine/time_slice.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
+#include "support/guest_runner.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(InterpreterTest, SliceStopsAtAnUndecodableTenthStepWithoutFrameAccounting
   Code(kBase, Repeat(AddImm(1, 1), 9, {kUndecodable}));
   cpu_->frameCycles = 1234;
   uint32_t frames = cpu_->frameCount;
-  EXPECT_EQ(cpu_->RunSlice(), 3u);
+  EXPECT_EQ(RunMachineSlice(), 3u);
   EXPECT_EQ(cpu_->r[1], 9u);
   EXPECT_EQ(cpu_->pc, kBase + 18);
   EXPECT_EQ(cpu_->frameCycles, 1234u);
@@ -144,7 +145,7 @@ TEST_F(InterpreterTest, SleepingSliceMakesNoStepButAdvancesTime) {
   Code(kBase, {MovImm(1, 1)});
   cpu_->sleeping = 1;
   cpu_->frameCycles = 0;
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->pc, kBase);
   EXPECT_EQ(cpu_->r[1], 0u);
   EXPECT_EQ(cpu_->frameCycles, 2000u);
@@ -152,7 +153,7 @@ TEST_F(InterpreterTest, SleepingSliceMakesNoStepButAdvancesTime) {
 
 TEST_F(InterpreterTest, SliceRunsExactly2000Steps) {
   Code(kBase, Repeat(AddImm(1, 1), 2100, {}));
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->r[1], 2000u);
   EXPECT_EQ(cpu_->pc, kBase + 4000);
   EXPECT_EQ(cpu_->frameCycles, 2000u);
@@ -162,7 +163,7 @@ TEST_F(InterpreterTest, SliceWhose2000thInstructionIsABranchRunsTheSlotToo) {
   // 1,999 adds, then bra; the slot is the 2,001st instruction of the slice.
   Code(kBase, Repeat(AddImm(1, 1), 1999, {Bra(0x10), AddImm(2, 1)}));
   const uint32_t branch = kBase + 2 * 1999;
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->r[1], 1999u);
   EXPECT_EQ(cpu_->r[2], 1u);
   EXPECT_EQ(cpu_->pc, branch + 4 + 0x20);
@@ -174,7 +175,7 @@ TEST_F(InterpreterTest, UndecodableDelaySlotStopsOnTheSlotWithTheBranchPending) 
   Code(kBase, Repeat(AddImm(1, 1), 1999, {Bra(0x10), kUndecodable}));
   const uint32_t branch = kBase + 2 * 1999;
   cpu_->frameCycles = 0;
-  EXPECT_EQ(cpu_->RunSlice(), 3u);
+  EXPECT_EQ(RunMachineSlice(), 3u);
   EXPECT_EQ(cpu_->pc, branch + 2);  // on the bad slot, not at the target
   EXPECT_EQ(cpu_->delayPending, 1);
   EXPECT_EQ(cpu_->delayTarget, branch + 4 + 0x20);
@@ -192,7 +193,7 @@ TEST_F(InterpreterTest, UndecodableDelaySlotStopsOnTheSlotWithTheBranchPending) 
 TEST_F(InterpreterTest, UndecodableSlotInTheMiddleOfASliceAlsoStaysPending) {
   cpu_->r[4] = kBase + 0x80;
   Code(kBase, {Jmp(4), kUndecodable});
-  EXPECT_EQ(cpu_->RunSlice(), 3u);
+  EXPECT_EQ(RunMachineSlice(), 3u);
   EXPECT_EQ(cpu_->pc, kBase + 2);
   EXPECT_EQ(cpu_->delayPending, 1);
   EXPECT_EQ(cpu_->delayTarget, kBase + 0x80);
@@ -201,14 +202,14 @@ TEST_F(InterpreterTest, UndecodableSlotInTheMiddleOfASliceAlsoStaysPending) {
 TEST_F(InterpreterTest, StaleStopCodeEndsTheSliceAfterOneStep) {
   Code(kBase, {AddImm(1, 1), AddImm(1, 1), AddImm(1, 1)});
   cpu_->stopCode = 2;
-  EXPECT_EQ(cpu_->RunSlice(), 2u);
+  EXPECT_EQ(RunMachineSlice(), 2u);
   EXPECT_EQ(cpu_->r[1], 1u);
 }
 
 TEST_F(InterpreterTest, TrapaEndsTheSliceAfterCompleting) {
   Code(kBase, {AddImm(1, 1), kTrapa0, AddImm(1, 1)});
   cpu_->frameCycles = 0;
-  EXPECT_EQ(cpu_->RunSlice(), 2u);
+  EXPECT_EQ(RunMachineSlice(), 2u);
   EXPECT_EQ(cpu_->pc, kBase + 4);
   EXPECT_EQ(cpu_->r[1], 1u);
   EXPECT_EQ(cpu_->frameCycles, 0u);
@@ -219,7 +220,7 @@ TEST_F(InterpreterTest, UnmappedAccessEndsTheSliceAfterTheInstruction) {
   cpu_->r[2] = 0x30000000;
   cpu_->r[3] = 0x55;
   Code(kBase, {0x6322, AddImm(1, 1)});
-  EXPECT_EQ(cpu_->RunSlice(), 2u);
+  EXPECT_EQ(RunMachineSlice(), 2u);
   EXPECT_EQ(cpu_->r[3], 0u);
   EXPECT_EQ(cpu_->pc, kBase + 2);
   EXPECT_EQ(cpu_->r[1], 0u);
@@ -252,7 +253,7 @@ TEST_F(SpinningSliceTest, FrameAccountingAcrossTheFrameEnd) {
     uint32_t ticks = g_frameTicks;
     uint32_t sinceRender = g_guestFramesSinceRender;
     uint32_t rtc = g_rtcSeconds;
-    EXPECT_EQ(cpu_->RunSlice(), 0u);
+    EXPECT_EQ(RunMachineSlice(), 0u);
     EXPECT_EQ(cpu_->frameCycles, c.after);
     EXPECT_EQ(cpu_->frameCount, frames + c.frames);
     EXPECT_EQ(g_frameTicks, ticks + c.frames);
@@ -265,7 +266,7 @@ TEST_F(SpinningSliceTest, FrameAccountingIsTheSameWhileSleeping) {
   cpu_->sleeping = 1;
   cpu_->frameCycles = 1798000;
   uint32_t frames = cpu_->frameCount;
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->frameCycles, 0u);
   EXPECT_EQ(cpu_->frameCount, frames + 1);
 }
@@ -281,7 +282,7 @@ TEST_F(SpinningSliceTest, SliceSetsX87RoundingTowardZeroKeepingPrecisionAndMasks
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
     SetX87Control(c[0]);
-    EXPECT_EQ(cpu_->RunSlice(), 0u);
+    EXPECT_EQ(RunMachineSlice(), 0u);
     EXPECT_EQ(GetX87Control(), c[1]);
   }
 }
@@ -305,19 +306,19 @@ TEST_F(InterpreterTest, BusWaitEndsTheSliceAndPassesInSlicesThatRunNothing) {
   Code(kBase + 22, Repeat(AddImm(5, 1), 3000, {}));
   cpu_->sliceCycles = 777;
   cpu_->frameCycles = 0;
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->pc, kBase + 22);
   EXPECT_EQ(cpu_->busWaitCycles, 214010u);
   EXPECT_EQ(cpu_->sliceCycles, 777u);
   EXPECT_EQ(cpu_->frameCycles, 2000u);
   EXPECT_EQ(g_waveRam[99999], 0x5A);  // the copy was made at the store
   for (int slice = 0; slice < 108; ++slice) {
-    EXPECT_EQ(cpu_->RunSlice(), 0u);
+    EXPECT_EQ(RunMachineSlice(), 0u);
     ASSERT_EQ(cpu_->r[5], 0u) << slice;
   }
   EXPECT_EQ(cpu_->busWaitCycles, 0u);
   EXPECT_EQ(cpu_->frameCycles, 109u * 2000);
-  EXPECT_EQ(cpu_->RunSlice(), 0u);
+  EXPECT_EQ(RunMachineSlice(), 0u);
   EXPECT_EQ(cpu_->r[5], 2000u);
   EXPECT_EQ(cpu_->sliceCycles, 777u);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "current_cpu_fixture.h"
-#include "support/guest_runner.h"
+#include "machine/time_slice.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
@@ -12,6 +12,7 @@
 #include "sh4/sh4_cpu_port.h"
 #include "sh4/sh4_handlers.h"
 #include "sh4/sh4_intc.h"
+#include "support/guest_runner.h"
 
 namespace {
 
@@ -414,7 +415,7 @@ TEST(Sh4InterruptsGuest, VerticalBlankWakesTheSleepingCpuOncePerFrame) {
     ASSERT_LT(++slices, kFrames * 1000) << "frames do not advance";
     // Acceptance stores INTEVT in the on-chip block, not on an unmapped
     // page: no slice stops.
-    uint32_t code = cpu->RunSlice();
+    uint32_t code = RunMachineSlice();
     ASSERT_EQ(code, 0u) << std::hex << "pc " << cpu->pc;
   }
   std::vector<uint32_t> report = machine.ReadReport();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "current_cpu_fixture.h"
+#include "machine/time_slice.h"
 #include "memory/frame_timing.h"
 #include "sh4/sh4.h"
 #include "sh4/sh4_intc.h"
@@ -299,7 +300,7 @@ TEST(Sh4TmuGuest, TenUnderflowInterruptsPerFrame) {
   uint32_t slices = 0;
   while (cpu->frameCount < kFrames) {
     ASSERT_LT(++slices, kFrames * 1000) << "frames do not advance";
-    ASSERT_EQ(cpu->RunSlice(), 0u) << std::hex << "pc " << cpu->pc;
+    ASSERT_EQ(RunMachineSlice(), 0u) << std::hex << "pc " << cpu->pc;
   }
   std::vector<uint32_t> report = machine.ReadReport();
   ASSERT_EQ(report.size(), 2u);

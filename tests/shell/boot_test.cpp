@@ -20,9 +20,11 @@
 #include "support/gdrom_read_report.h"
 #include "support/guest_runner.h"
 #include "support/iso_tools.h"
+#include "machine/machine.h"
 #include "maple/pad_keyboard.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "recompiler/recompiler.h"
@@ -360,7 +362,7 @@ TEST_F(BootTest, MachineBuildWiresTheDevices) {
     EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
   for (uint32_t r : {0x5F8008u, 0x5F8144u, 0x5F8160u})
     EXPECT_NE(HWRegisters::DeviceAt(r), nullptr) << std::hex << r;
-  EXPECT_NE(g_driveStatusPoll, nullptr);
+  EXPECT_TRUE(InFrameTicks(DriveStatusFrameTick));
 }
 
 TEST_F(BootTest, SecondInitAfterEmptyBootDoesNothing) {

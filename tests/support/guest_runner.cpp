@@ -12,10 +12,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "machine/time_slice.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
-#include "sound/arm7.h"
 
 #ifndef TOLVENA_GUEST_DIR
 #define TOLVENA_GUEST_DIR "guest"
@@ -86,7 +86,7 @@ TMachineConfig GuestMachineConfig(uint32_t parts) {
 }
 
 CGuestMachine::CGuestMachine(const TMachineConfig& config) : cpu(nullptr) {
-  // CSh4::Reset loads the guest's SSE rounding and RunSlice the x87's; both
+  // CSh4::Reset loads the guest's SSE rounding and a slice the x87's; both
   // are given back to the host when the machine goes.
   savedX87Control_ = GetX87Control();
   savedMxcsr_ = GetMxcsr();
@@ -127,8 +127,9 @@ uint32_t CGuestMachine::RunUntilStop(uint32_t maxSlices, TGuestRunStats* stats) 
   uint32_t slices = 0;
   auto start = std::chrono::steady_clock::now();
   while (code == 0 && slices < maxSlices) {
-    code = cpu->RunSlice();
-    if (runArm7 && g_arm7 && g_arm7->running) g_arm7->Run(kArm7CyclesPerTick);
+    TSliceArm7 arm7;
+    arm7.run = runArm7;
+    code = RunMachineSlice(arm7);
     ++slices;
   }
   auto end = std::chrono::steady_clock::now();

@@ -67,9 +67,9 @@ std::string GuestProgramPath(const char* name, const char* extension);
 std::vector<uint8_t> ReadGuestFile(const std::string& path);
 
 struct TGuestRunStats {
-  uint32_t slices = 0;      // RunSlice calls made
+  uint32_t slices = 0;      // RunMachineSlice calls made
   uint32_t stopPc = 0;      // pc when the run stopped
-  double seconds = 0;       // host time spent in RunSlice
+  double seconds = 0;       // host time spent in RunMachineSlice
 };
 
 // The configuration of a test machine: the interpreter, no disc, the parts
@@ -86,16 +86,15 @@ class CGuestMachine {
   CGuestMachine& operator=(const CGuestMachine&) = delete;
 
   CSh4* cpu;
-  // When set, RunUntilStop gives the ARM7 (g_arm7) its 125 cycles after each
-  // slice while the sound chip lets it run, as the debugger's fast run does:
-  // the interpreter's slice itself leaves the sound processor alone.
+  // When set, RunUntilStop's slices give the ARM7 (g_arm7) its share while
+  // the sound chip lets it run (TSliceArm7), as the recompiler's always do.
   bool runArm7 = false;
 
   // <name>.bin copied to kGuestLoadAddress, pc set there.
   void LoadProgram(const char* name);
   // Halfwords stored in main RAM from `address` on (no pc change).
   void LoadCode(uint32_t address, const std::vector<uint16_t>& opcodes);
-  // RunSlice until it returns a non-zero stop code, at most `maxSlices`
+  // RunMachineSlice until it returns a non-zero stop code, at most `maxSlices`
   // times; returns that code, or 0 when the bound was reached.
   uint32_t RunUntilStop(uint32_t maxSlices = kGuestDefaultMaxSlices,
                         TGuestRunStats* stats = nullptr);

@@ -1,0 +1,20 @@
+// The devices' shares of time: a tick run once per time slice and a tick run
+// at the end of every emulated frame.  The machine's build adds them in the
+// order they must run (the order of adding is the order of running); its
+// reset empties both lists.  The CPU and the engines run the lists without
+// knowing which devices are in them.
+#pragma once
+
+typedef void (*TMachineTick)();
+
+// Adds `tick` to the slice's or the frame's list (the same tick once).
+void AddSliceTick(TMachineTick tick);
+void AddFrameTick(TMachineTick tick);
+// Empties both lists.
+void ClearMachineTicks();
+// True when `tick` is in the slice's or the frame's list.
+bool InSliceTicks(TMachineTick tick);
+bool InFrameTicks(TMachineTick tick);
+// Runs each list in the order its ticks were added.
+void RunSliceTicks();
+void RunFrameTicks();
