@@ -162,13 +162,10 @@ void CArm7DebugWindow::Tick() {
       break;
     case E_ARM7_DEBUG_FAST_BREAKPOINT: {
       // The ARM7 runs its share of a machine slice, after the SH-4's part
-      // and the tick, as it does on the recompiler.
+      // and the tick, as on either engine.
       bool reached = false;
       if (g_sh4 && g_arm7 == cpu_) {
-        TSliceArm7 share;
-        share.run = true;
-        share.stopAt = breakpoint_;
-        RunMachineSlice(share, &reached);
+        RunMachineSlice(breakpoint_, &reached);
         g_sh4->stopCode = E_STOP_NONE;  // the SH-4's stops end nothing here
       } else {
         reached = cpu_->running == 1 && cpu_->RunUntil(kArm7CyclesPerTick, breakpoint_);

@@ -312,11 +312,9 @@ void CSh4DebugWindow::TickFastBreakpoint() {
   for (int slice = 0; slice < kFastSlicesPerTick && !CloseRequested(); ++slice) {
     // A fast run of the ARM7 debugger stops at its breakpoint here too.
     CArm7DebugWindow* arm7 = g_activeArm7Debugger;
-    TSliceArm7 share;
-    share.run = true;
-    if (arm7 && arm7->mode() == E_ARM7_DEBUG_FAST_BREAKPOINT) share.stopAt = arm7->breakpoint();
+    const uint32_t stopAt = arm7 && arm7->mode() == E_ARM7_DEBUG_FAST_BREAKPOINT ? arm7->breakpoint() : kArm7NoStop;
     bool reached = false;
-    const uint32_t status = RunMachineSlice(share, &reached);
+    const uint32_t status = RunMachineSlice(stopAt, &reached);
     if (status == E_STOP_NONE) {
       // The program may have loaded new code over the breakpoint.
       if (IsBreakpointAddress(breakpoint_)) PlantBreakpoint(breakpoint_);

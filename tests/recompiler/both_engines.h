@@ -10,12 +10,10 @@
 #include "memory/memory_map.h"
 #include "recompiler/recompiler_machine.h"
 
-// How long each engine may run, and whether the interpreter's slices give
-// the ARM7 its share (the recompiler's tick always does).
+// How long each engine may run, and on which machine.
 struct TBothEnginesLimits {
   uint32_t interpreterSlices = 2000;
   uint32_t recompilerFrames = 50;
-  bool runArm7 = false;
   // The machine both engines run on (the engine is set for each).
   TMachineConfig machine = GuestMachineConfig();
 };
@@ -38,7 +36,6 @@ inline void RunGuestOnBothEngines(const char* name, const std::function<void()>&
     CGuestMachine machine(limits.machine);
     machine.LoadProgram(name);
     prepare();
-    machine.runArm7 = limits.runArm7;
     ASSERT_EQ(machine.RunUntilStop(limits.interpreterSlices), E_STOP_TRAP);
     endPc = machine.cpu->pc;
     uint16_t before;

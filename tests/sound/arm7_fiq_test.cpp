@@ -48,7 +48,6 @@ TEST(Arm7EndToEnd, TimerFiqsAndThumbChecksum) {
   TBothEnginesLimits limits;
   limits.interpreterSlices = (FIQ_TEST_FRAMES + 3) * 900;
   limits.recompilerFrames = FIQ_TEST_FRAMES + 3;
-  limits.runArm7 = true;
   limits.machine.parts = E_PART_SOUND;
   RunGuestOnBothEngines(
       "arm7_fiq", prepare, &interpreted, &recompiled,

@@ -127,9 +127,7 @@ uint32_t CGuestMachine::RunUntilStop(uint32_t maxSlices, TGuestRunStats* stats) 
   uint32_t slices = 0;
   auto start = std::chrono::steady_clock::now();
   while (code == 0 && slices < maxSlices) {
-    TSliceArm7 arm7;
-    arm7.run = runArm7;
-    code = RunMachineSlice(arm7);
+    code = RunMachineSlice();
     ++slices;
   }
   auto end = std::chrono::steady_clock::now();

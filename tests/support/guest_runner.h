@@ -86,9 +86,6 @@ class CGuestMachine {
   CGuestMachine& operator=(const CGuestMachine&) = delete;
 
   CSh4* cpu;
-  // When set, RunUntilStop's slices give the ARM7 (g_arm7) its share while
-  // the sound chip lets it run (TSliceArm7), as the recompiler's always do.
-  bool runArm7 = false;
 
   // <name>.bin copied to kGuestLoadAddress, pc set there.
   void LoadProgram(const char* name);
