@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "gdrom/system_bios.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4_handlers.h"
 #include "sh4/sh4_tmu.h"
 
 CSh4* g_sh4 = nullptr;
 uint8_t g_biosHle = 0;
+void (*g_systemCallHook)(uint32_t pc) = nullptr;
 
 CSh4::CSh4() : initialised(0) {}
 
@@ -56,7 +56,7 @@ void CSh4::Shutdown() { initialised = 0; }
 // call when the program runs without the system ROM.
 void CSh4::SetPC(uint32_t address) {
   pc = address;
-  if (delayPending && g_biosHle && IsBiosCallPc(address)) SystemBIOS::Call(address);
+  if (delayPending) CheckSystemCall(address);
 }
 
 void CSh4::UpdateSR() {

@@ -153,6 +153,14 @@ extern TSh4OpDesc g_sh4OpDescs[kSh4OpCount];
 uint32_t FetchOpcode(uint32_t address);
 // System-call emulation on: the program was booted from a file.
 extern uint8_t g_biosHle;
+// The system-call emulation's entry, filled when the machine is built: given
+// the address a delayed branch lands on, it runs the system call there (it
+// alone knows which addresses are its vectors).
+extern void (*g_systemCallHook)(uint32_t pc);
+// A delayed branch landed on `pc`: a system call when the emulation is on.
+inline void CheckSystemCall(uint32_t pc) {
+  if (g_biosHle && g_systemCallHook) g_systemCallHook(pc);
+}
 
 // Interpreter time slices and frame accounting (sh4_interpreter.cpp).
 constexpr uint32_t kSh4SliceSteps = 2000;       // instructions per interpreter slice

@@ -10,7 +10,6 @@
 // between.
 #include <string>
 
-#include "gdrom/system_bios.h"
 #include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
@@ -70,7 +69,7 @@ uint32_t CompleteDelayedBranch(CSh4* cpu) {
   cpu->pc = cpu->delayTarget;
   // A branch into the call range: the system call runs in place of the code
   // there (which it normally leaves for PR).
-  if (cpu->delayPending && g_biosHle && IsBiosCallPc(cpu->pc)) SystemBIOS::Call(cpu->pc);
+  if (cpu->delayPending) CheckSystemCall(cpu->pc);
   cpu->delayPending = 0;
   return cpu->stopCode;
 }
