@@ -1,12 +1,12 @@
 // Guest instructions per host second of the SH-4 recompiler (frames through
-// CRecompiler::Run), beside the interpreter (RunSlice) and qemu-sh4 on the
+// CRecompiler::Run), beside the interpreter (RunMachineSlice) and qemu-sh4 on the
 // same guest programs, with the ratios.
 //
 //   sh4_recompiler_bench [--runs N] [program...]
 //
 // For each program: the instruction count comes from a stepping run
 // (DebugStep, one call per instruction) to the final TRAPA of
-// guest/start.S.  The interpreter is timed over its RunSlice calls; the
+// guest/start.S.  The interpreter is timed over its RunMachineSlice calls; the
 // recompiler over its Run calls, compiles included, with the halfword after
 // the final TRAPA made a SLEEP (the recompiler does not stop at TRAPA), so
 // that the last frame ends a few sleeping turns after the program; qemu-sh4
