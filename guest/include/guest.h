@@ -53,4 +53,15 @@ static inline void guest_flash_results(const u32* words, int count) {
 #endif
 }
 
+/* The bits of a single-precision float, as the tile accelerator's vertex
+ * words take them. */
+static inline u32 float_bits(float f) {
+  union {
+    float f;
+    u32 u;
+  } v;
+  v.f = f;
+  return v.u;
+}
+
 #endif

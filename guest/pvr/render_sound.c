@@ -28,15 +28,6 @@ u32 vblank_wait(void);
 /* The four vertices of every quad, made once. */
 static u32 quad_vertices[QUADS][4][8];
 
-static u32 float_bits(float f) {
-  union {
-    float f;
-    u32 u;
-  } v;
-  v.f = f;
-  return v.u;
-}
-
 static void make_quad(u32 (*v)[8], int i, int j) {
   const float x0 = 10.0f * (float)i, y0 = 15.0f * (float)j;
   int k;

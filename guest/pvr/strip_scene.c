@@ -53,15 +53,6 @@ static u32 star_x[STARS], star_y[STARS], star_speed[STARS], star_colour[STARS],
 
 static volatile u32* const queue = (volatile u32*)0xE0000000u;
 
-static u32 float_bits(float f) {
-  union {
-    float f;
-    u32 u;
-  } v;
-  v.f = f;
-  return v.u;
-}
-
 /* Sends one 32-byte parameter block through store queue 0. */
 static void send(u32 w0, u32 w1, u32 w2, u32 w3, u32 w4, u32 w5, u32 w6, u32 w7) {
   queue[0] = w0;
