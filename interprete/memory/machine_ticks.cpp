@@ -36,6 +36,9 @@ void Run(const TMachineTick (&list)[kMaxTicks]) {
 
 }  // namespace
 
+uint32_t g_guestFramesSinceRender = 0;
+uint32_t g_frameTicks = 0;
+
 void AddSliceTick(TMachineTick tick) { Add(g_sliceTicks, tick, "machine: too many slice ticks"); }
 void AddFrameTick(TMachineTick tick) { Add(g_frameTicksList, tick, "machine: too many frame ticks"); }
 
@@ -48,4 +51,8 @@ bool InSliceTicks(TMachineTick tick) { return Holds(g_sliceTicks, tick); }
 bool InFrameTicks(TMachineTick tick) { return Holds(g_frameTicksList, tick); }
 
 void RunSliceTicks() { Run(g_sliceTicks); }
-void RunFrameTicks() { Run(g_frameTicksList); }
+void RunFrameTicks() {
+  ++g_guestFramesSinceRender;
+  ++g_frameTicks;
+  Run(g_frameTicksList);
+}

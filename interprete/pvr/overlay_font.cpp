@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "memory/machine_ticks.h"
 #include "platform/glyph_rasterizer.h"
 #include "platform/host_clock.h"
-#include "sh4/sh4.h"
 
 float g_renderRate = 0.0f;
 uint32_t g_renderRateCount = 0;

@@ -170,7 +170,3 @@ constexpr uint32_t kSh4FrameCycles = kFrameCycles;  // SH-4 cycles per emulated 
 // "debug.txt" in the working directory (opened on first use).
 extern uint8_t g_sh4TraceOn;
 extern FILE* g_sh4TraceFile;
-// Frames since the renderer last drew; read and cleared by the renderer.
-extern uint32_t g_guestFramesSinceRender;
-// Frame ends counted; spaces out the drive and input polls.
-extern uint32_t g_frameTicks;

@@ -20,8 +20,6 @@
 
 uint8_t g_sh4TraceOn = 0;
 FILE* g_sh4TraceFile = nullptr;
-uint32_t g_guestFramesSinceRender = 0;
-uint32_t g_frameTicks = 0;
 
 namespace {
 
@@ -139,9 +137,5 @@ void CSh4::PassBusWaitSlice() {
 
 void CSh4::EndOfFrame() {
   ++frameCount;
-  ++g_guestFramesSinceRender;
-  // The frame ticks space their work out by this count (the drive's status
-  // on 64 frames of every 128, input on 4 of every 8).
-  ++g_frameTicks;
   RunFrameTicks();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "gdrom_fixture.h"
+#include "memory/machine_ticks.h"
 #include "sh4/sh4.h"
 
 using namespace gdrom_test;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/machine_ticks.h"
 #include "platform/glyph_rasterizer.h"
 #include "pvr/overlay_font.h"
 #include "sh4/sh4.h"

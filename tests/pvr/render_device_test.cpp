@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "memory/machine_ticks.h"
 #include "pvr/overlay_font.h"
 #include "pvr/render_device.h"
 #include "sh4/sh4.h"

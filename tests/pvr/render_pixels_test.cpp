@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "memory/hw_registers.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/fault_signal.h"

@@ -14,6 +14,7 @@
 #include "debugger/sh4_disasm.h"
 #include "machine/time_slice.h"
 #include "memory/hw_registers.h"
+#include "memory/machine_ticks.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
