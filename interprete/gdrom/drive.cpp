@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "recompiler/recompiler.h"
+#include "platform/host_fp_section.h"
 
 CDrive* g_drive = nullptr;
 
@@ -41,9 +41,6 @@ int CDrive::BeginOpen() {
 // Generated code keeps the guest's rounding in MXCSR and the x87 word; the
 // source may compute in host code (stdio, a drive library) meanwhile.
 int CDrive::ReadSectorsHostFp(void* buffer, int fad, int count, bool mode2, bool flag) {
-  const bool compiled = g_recompiler.initialised;
-  if (compiled) g_recompiler.EnterHostFpCode();
-  const int result = ReadSectors(buffer, fad, count, mode2, flag);
-  if (compiled) g_recompiler.RestoreGuestFpControl();
-  return result;
+  CHostFpSection hostFp;
+  return ReadSectors(buffer, fad, count, mode2, flag);
 }

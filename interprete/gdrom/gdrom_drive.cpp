@@ -9,11 +9,11 @@
 #include "cd_rom/cd_drive.h"
 #include "memory/asic_interrupts.h"
 #include "memory/cpu_port.h"
+#include "memory/device_ram_writes.h"
 #include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
 #include "memory/ram_range.h"
 #include "platform/paths.h"
-#include "recompiler/recompiler.h"
 
 TGdromState g_gdrom;
 
@@ -53,11 +53,6 @@ inline void RaiseDrive() { RaiseAsicInterrupt(E_ASIC_GDROM); }
 
 inline uint32_t Reg(uint32_t address) { return HWRegisters::RawReadDword(address); }
 
-// Called while a transfer writes guest RAM: compiled code there is stale.
-void InvalidateCode(uint32_t address, uint32_t length) {
-  if (g_recompiler.initialised) g_recompiler.InvalidateCodeRange(address, length);
-}
-
 void GdromDmaEnd() {
   RaiseAsicInterrupt(E_ASIC_GDROM_DMA_END);
   g_gdrom.status = (g_gdrom.status & 0x36) | kGdDrdy;
@@ -76,7 +71,7 @@ void GdromReadDmaPending() {
   const uint32_t left = g_gdrom.dmaStagedBytes - g_gdrom.dmaBytesDone;
   const uint32_t chunk = length < left ? length : left;
   if (uint8_t* dst = RamRange(address, chunk)) {
-    InvalidateCode(address, chunk);
+    NoteDeviceRamWrite(address, chunk);
     memcpy(dst, g_gdrom.staging + g_gdrom.dmaBytesDone, chunk);
   }
   g_gdrom.dmaBytesDone += chunk;
@@ -307,7 +302,7 @@ void GdromReadDma() {
     // Straight into RAM, when the whole range is main RAM.
     HWRegisters::RawWriteLong(kGdDmaLastLength, bytesDma);
     if (uint8_t* dst = RamRange(address, bytesDma)) {
-      InvalidateCode(address, bytesDma);
+      NoteDeviceRamWrite(address, bytesDma);
       ReadCommandSectors(dst, g_gdrom.readCount);
     }
     HWRegisters::RawWriteLong(kGdDmaStart, 0);

@@ -7,10 +7,10 @@
 
 #include "cd_rom/cd_drive.h"
 #include "gdrom/gdrom.h"
+#include "memory/device_ram_writes.h"
 #include "memory/memory_map.h"
 #include "memory/ram_range.h"
 #include "platform/debug_log.h"
-#include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 
 std::deque<TBiosRequest> g_biosRequests;
@@ -60,9 +60,7 @@ uint32_t GetWord(const uint8_t* p) {
 }
 
 // Guest memory at `address` is about to change under the compiled code.
-void Invalidate(uint32_t address, uint64_t length) {
-  if (g_recompiler.initialised && length) g_recompiler.InvalidateCodeRange(address, static_cast<uint32_t>(length));
-}
+void Invalidate(uint32_t address, uint64_t length) { NoteDeviceRamWrite(address, length); }
 
 void SystemInfo() {
   switch (Reg(7)) {

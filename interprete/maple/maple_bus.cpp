@@ -6,6 +6,7 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
+#include "memory/device_ram_writes.h"
 #include "memory/ram_range.h"
 
 namespace {
@@ -79,9 +80,12 @@ class CFrame {
 };
 
 // Writes `size` bytes of `reply` at guest `address` when all of them lie in
-// main RAM.
+// main RAM.  Code compiled from those bytes is stale.
 void WriteReply(uint32_t address, const uint8_t* reply, uint32_t size) {
-  if (uint8_t* p = RamRange(address, size)) memcpy(p, reply, size);
+  if (uint8_t* p = RamRange(address, size)) {
+    NoteDeviceRamWrite(address, size);
+    memcpy(p, reply, size);
+  }
 }
 
 void WriteWordReply(uint32_t address, uint32_t word) {

@@ -2,12 +2,24 @@
 
 #include <cstring>
 
+#include "memory/device_ram_writes.h"
 #include "memory/memory_map.h"
+#include "platform/host_fp_section.h"
 #include "platform/message_box.h"
 #include "recompiler/code_buffer.h"
 #include "recompiler/reg_cache.h"
 
 CRecompiler g_recompiler;
+
+namespace {
+// The recompiler that is running fills the lower layers' hooks: devices that
+// write RAM drop its code there, and host floating-point code gets the
+// host's modes back for its duration.
+CRecompiler* g_running = nullptr;
+void RamWritten(uint32_t address, uint32_t length) { g_running->InvalidateCodeRange(address, length); }
+void HostFpEnter() { g_running->EnterHostFpCode(); }
+void HostFpLeave() { g_running->RestoreGuestFpControl(); }
+}  // namespace
 
 CRecompiler::CRecompiler()
     : initialised(0),
@@ -81,6 +93,9 @@ int CRecompiler::Init(CSh4* cpu) {
   InstallTranslators();
   BuildDispatcher();
   initialised = 1;
+  g_running = this;
+  SetRamWrittenHook(RamWritten);
+  SetHostFpHooks(HostFpEnter, HostFpLeave);
   return 0;
 }
 
@@ -95,6 +110,11 @@ void CRecompiler::Teardown() {
   codeBuffer = nullptr;
   codeSize = 0;
   initialised = 0;
+  if (g_running == this) {
+    SetRamWrittenHook(nullptr);
+    SetHostFpHooks(nullptr, nullptr);
+    g_running = nullptr;
+  }
 }
 
 void CRecompiler::FlushCodeCacheIfFull() {

@@ -10,6 +10,7 @@
 #include "maple/maple_bus.h"
 #include "maple/pad_condition.h"
 #include "memory/asic_interrupts.h"
+#include "memory/device_ram_writes.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_test_support.h"
 
@@ -268,6 +269,26 @@ TEST_F(MapleBusTest, RepliesOnlyWhenWhollyInRam) {
   Put(kList, Entry(0, 0x8CFFFFE0, Header(1, 0x02, 0, 0), {}));
   EXPECT_TRUE(Run(kList));
   EXPECT_EQ(Get(0x8CFFFFE0, 1)[0], 0xFFFFFFFF);
+}
+
+// Every reply written to RAM is reported (code compiled from those bytes is
+// stale); a reply that does not fit writes and reports nothing.
+std::vector<std::pair<uint32_t, uint32_t>> g_ramWrites;
+void RecordRamWrite(uint32_t address, uint32_t length) { g_ramWrites.push_back({address, length}); }
+
+TEST_F(MapleBusTest, RepliesInRamAreReportedAsDeviceWrites) {
+  g_ramWrites.clear();
+  SetRamWrittenHook(RecordRamWrite);
+  std::vector<uint32_t> list;
+  auto a = Entry(0, 0x8CFFFFA0, Header(1, 0x20, 0, 0), {}, false);  // does not fit
+  auto b = Entry(0, kReply, Header(1, 0x20, 0, 0), {}, false);      // device info, 116 bytes
+  auto c = Entry(0, kReply + 0x100, Header(1, 0x02, 0, 0), {});     // no device: 4 bytes
+  for (auto* e : {&a, &b, &c}) list.insert(list.end(), e->begin(), e->end());
+  Put(kList, list);
+  EXPECT_TRUE(Run(kList));
+  SetRamWrittenHook(nullptr);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{kReply, 116}, {kReply + 0x100, 4}};
+  EXPECT_EQ(g_ramWrites, expected);
 }
 
 TEST_F(MapleBusTest, BlockWrites) {

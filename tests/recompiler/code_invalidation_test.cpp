@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "memory/device_ram_writes.h"
 #include "memory/memory_map.h"
+#include "platform/host_fp_section.h"
 #include "recompiler_machine.h"
 
 namespace {
@@ -28,6 +30,35 @@ TEST(CodeInvalidation, ClearsTheHalfwordSlotsOfTheRange) {
   EXPECT_EQ(r.LookupBlock(0x8C010024), kFake);
   r.InvalidateCodeRange(0xA0000000, 0x100);
   EXPECT_EQ(r.LookupBlock(0xA0000000), kFake);
+}
+
+// Devices report their writes to RAM through the memory layer's hook, which
+// the running recompiler fills and its teardown empties; the host-FP bracket
+// of drive reads reaches the recompiler the same way.
+TEST(CodeInvalidation, DeviceRamWritesAndHostFpReachTheRunningRecompiler) {
+  {
+    CRecompilerMachine machine;
+    CRecompiler& r = g_recompiler;
+    r.SetBlock(0x8C010000, kFake);
+    r.SetBlock(0x8C010010, kFake);
+    NoteDeviceRamWrite(0x0C010000, 4);
+    EXPECT_EQ(r.LookupBlock(0x8C010000), nullptr);
+    EXPECT_EQ(r.LookupBlock(0x8C010010), kFake);
+    NoteDeviceRamWrite(0x8C010010, 0x100000000ull);  // capped, stops at the map's end
+    EXPECT_EQ(r.LookupBlock(0x8C010010), nullptr);
+    {
+      CHostFpSection hostFp;
+      EXPECT_EQ(r.hostFpActive, 1);
+    }
+    EXPECT_EQ(r.hostFpActive, 0);
+    r.SetBlock(0x8C010000, kFake);
+    r.Teardown();
+    NoteDeviceRamWrite(0x8C010000, 4);  // no hook: nothing happens
+    EXPECT_EQ(r.LookupBlock(0x8C010000), kFake);
+    EnterHostFp();
+    EXPECT_EQ(r.hostFpActive, 0);
+    LeaveHostFp();
+  }
 }
 
 // A range past the end of RAM stops at the end of the block map.
