@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "maple/maple_registers.h"
 #include "maple/pad_condition.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"

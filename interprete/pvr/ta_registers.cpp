@@ -3,15 +3,11 @@
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "pvr/framebuffer_display.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/renderer.h"
 #include "pvr/ta_input_state.h"
 
 namespace {
-
-constexpr uint32_t kSoftReset = 0x5F8008;
-constexpr uint32_t kStartRender = 0x5F8014;
-constexpr uint32_t kTaListInit = 0x5F8144;
-constexpr uint32_t kTaListCont = 0x5F8160;
 
 // Bit 0 resets the tile accelerator; the other bits reset other units.
 void WriteSoftReset(uint32_t, uint32_t value, uint32_t) {
