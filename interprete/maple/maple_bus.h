@@ -39,7 +39,7 @@ void StartMapleDma();
 
 namespace Maple {
 // Takes the start register kMapleDmaStart in the system-bus register block
-// (a dword write with bit 0 set runs the list).  Called
+// (a dword write with bit 0 set runs the list; a read answers 0).  Called
 // when the machine is built; registering again is a no-op.
 void RegisterRegisters();
 }  // namespace Maple

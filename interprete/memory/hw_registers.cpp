@@ -18,18 +18,10 @@ enum : uint32_t {
   kIdentity6880 = 0x5F6880,
   kToggle688C = 0x5F688C,
   kIdentity689C = 0x5F689C,
-  kMapleDmaStart = 0x5F6C18,
   kGdromDataPort = 0x5F7080,
   kGdromDmaStart = 0x5F7414,
   kGdromDmaEnable = 0x5F740C,
   kGdromDmaStatus = 0x5F7418,
-  kPvrId = 0x5F8000,
-  kPvrRevision = 0x5F8004,
-  kTaOlBase = 0x5F8124,
-  kTaIspBase = 0x5F8128,
-  kTaOlPointer = 0x5F8134,
-  kTaIspPointer = 0x5F8138,
-  kTaListInit = 0x5F8144,
   kPaletteRam = 0x5F9000,
 };
 
@@ -48,7 +40,8 @@ inline bool InBlock(uint32_t p) { return p - kHwRegBase < kHwRegSize; }
 inline uint8_t* Store(uint32_t p) { return g_hwRegShadow + (p - kHwRegBase); }
 inline uint32_t Pc() { return CpuPc(); }
 
-// Dword reads that do not answer the stored value.
+// Dword reads no device answers: the block's own fixed answers, else the
+// stored value.
 uint32_t ReadDwordValue(uint32_t p) {
   switch (p) {
     case kIdentity6880: return 8;
@@ -58,18 +51,6 @@ uint32_t ReadDwordValue(uint32_t p) {
       return v;
     }
     case kIdentity689C: return 0x0B;
-    // Maple transfers complete inside the write that starts them, so none
-    // is ever seen in progress.
-    case kMapleDmaStart: return 0;
-    case kPvrId: return 0x17FD11DB;
-    case kPvrRevision: return 0x11;
-    // The tile accelerator's object-list and parameter pointers while no
-    // tile accelerator has registered them (one that has answers them
-    // itself, its bases moved by what it received): the object-list pointer
-    // reads 0, the parameter pointer its base.
-    case kTaOlPointer: return 0;
-    case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
-    case kTaListInit: return 0;
   }
   return LoadHost32(Store(p));
 }

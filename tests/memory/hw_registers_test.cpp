@@ -106,8 +106,9 @@ TEST_F(HwRegisters, RawAccessorsUseTheStoreDirectly) {
   (void)HWRegisters::RawReadDword(0x80000000);
 }
 
-// Every fixed read: the store keeps what was written, the read answers the
-// fixed value.
+// The block's own fixed reads: the store keeps what was written, the read
+// answers the fixed value.  The devices' fixed reads come with their
+// registrations (tests/machine).
 TEST_F(HwRegisters, FixedDwordReads) {
   struct TRow {
     uint32_t address;
@@ -115,15 +116,7 @@ TEST_F(HwRegisters, FixedDwordReads) {
   } rows[] = {
       {0x5F6880, 8},
       {0x5F689C, 0x0B},
-      {0x5F6C18, 0},
-      {0x5F8000, 0x17FD11DB},
-      {0x5F8004, 0x11},
-      // No tile accelerator yet: no headers and no vertex blocks received.
-      {0x5F8134, 0},
-      {0x5F8138, 0x00123400},  // the stored 0x5F8128
-      {0x5F8144, 0},
   };
-  Store(0x5F8128, 0x00123400);
   for (const TRow& r : rows) {
     HWRegisters::WriteLong(0xA0000000 | r.address, 0x12345678);
     EXPECT_EQ(HWRegisters::ReadDword(0xA0000000 | r.address), r.answer)
