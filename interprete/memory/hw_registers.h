@@ -70,6 +70,11 @@ struct TDeviceCallbacks {
   // After the dword was stored (the effects read their parameters from the
   // store); `old` is the dword the register held before.  Aligned only.
   void (*writeDword)(uint32_t reg, uint32_t value, uint32_t old);
+  // The name the log gives the words the device takes: their lines read
+  // "INFO::<name>::ReadWord ..." instead of the block's warning.
+  const char* wordLogName = nullptr;
+  // Every dword write is logged twice, the first time before its effect.
+  bool traceWritesTwice = false;
 };
 
 // Gives the dword registers first..last (physical or mirrored addresses of

@@ -274,8 +274,19 @@ TEST_F(HwRegisters, AddressesOutsideTheBlock) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), g_hwRegShadow));
 }
 
+// The names a device gives its lines: the words of a data port, a dword
+// register traced twice.
+uint32_t DataPortWord(uint32_t) { return 0xFFFF; }
+void DataPortWrite(uint32_t, uint32_t) {}
+const HWRegisters::TDeviceCallbacks kNamedDataPort = {
+    nullptr, DataPortWord, nullptr, nullptr, DataPortWrite, nullptr, "GDROM_DATA"};
+const HWRegisters::TDeviceCallbacks kTracedRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true};
+
 // One line per handler, exactly as the log switch writes them.
 TEST_F(HwRegisters, LogLines) {
+  HWRegisters::RegisterDevice(0x5F7080, 0x5F7080, &kNamedDataPort);
+  HWRegisters::RegisterDevice(0x5F7414, 0x5F7414, &kTracedRegister);
   char tmpl[] = "/tmp/hw_registers_log_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string path = std::string(tmpl) + "/kk2.txt";
@@ -299,6 +310,8 @@ TEST_F(HwRegisters, LogLines) {
   HWRegisters::WriteLong(0xA05F7414, 0x1);
 
   LogRestart();
+  HWRegisters::UnregisterDevice(0x5F7080, 0x5F7080);
+  HWRegisters::UnregisterDevice(0x5F7414, 0x5F7414);
   g_logEnabled = oldSwitch;
   g_sh4->pc = oldPc;
   if (ownCpu) {
