@@ -56,21 +56,14 @@ inline const HWRegisters::TDeviceCallbacks* Device(uint32_t p) {
   return g_devices[(p - kHwRegBase) >> 2];
 }
 
-// The device's callback of one width for p, or null (p outside the block,
-// no device, or the device leaves that width to the block).
+// The device's callback of one width for p (or its words' log name), or
+// null (p outside the block, no device, or the device leaves that width to
+// the block).
 template <typename F>
 inline F Callback(uint32_t p, F HWRegisters::TDeviceCallbacks::*member) {
   if (!InBlock(p)) return nullptr;
   const HWRegisters::TDeviceCallbacks* d = Device(p);
   return d ? d->*member : nullptr;
-}
-
-// The log name of the words the device at p takes, or null (p outside the
-// block, no device, or the block's own lines).
-inline const char* WordLogName(uint32_t p) {
-  if (!InBlock(p)) return nullptr;
-  const HWRegisters::TDeviceCallbacks* d = Device(p);
-  return d ? d->wordLogName : nullptr;
 }
 
 }  // namespace
@@ -188,7 +181,7 @@ MEMORY_READ_HANDLER(ReadWord) {
   // Only the GD-ROM drive's data port is read by words; with no device
   // answering, the bus reads all ones.
   uint32_t p = PhysicalAddress(address);
-  const char* name = WordLogName(p);
+  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
   auto read = Callback(p, &TDeviceCallbacks::readWord);
   uint32_t value = read ? read(p) : 0xFFFF;
   if (name)
@@ -224,7 +217,7 @@ MEMORY_WRITE_HANDLER(WriteWord) {
   // Words are never stored: the drive's data port takes them through its
   // callbacks, and every word no device takes is dropped.
   uint32_t p = PhysicalAddress(address);
-  const char* name = WordLogName(p);
+  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
   if (auto write = Callback(p, &TDeviceCallbacks::writeWord))
     write(p, value & 0xFFFF);
   if (name)

@@ -25,8 +25,8 @@ enum : uint32_t {
   kPaletteRamControl = 0x5F8108,   // bits 0-1: palette entry format
   kTaObjectListBase = 0x5F8124,    // TA_OL_BASE
   kTaParameterBase = 0x5F8128,     // TA_ISP_BASE
-  kTaObjectListPointer = 0x5F8134,  // TA_OL_POINTERS, read only
-  kTaParameterPointer = 0x5F8138,   // TA_ISP_CURRENT, read only
+  kTaObjectListPointer = 0x5F8134,  // the object list's next entry (read)
+  kTaParameterPointer = 0x5F8138,   // the parameter buffer's next byte (read)
   kTaAllocCtrl = 0x5F8140,  // which list types the set holds, two bits each
   kTaListInit = 0x5F8144,   // bit 31: open a new list set; reads 0
   kTaListCont = 0x5F8160,   // continue the list set
