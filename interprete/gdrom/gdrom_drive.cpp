@@ -108,7 +108,7 @@ uint32_t TaskFileReadByte(uint32_t reg) {
     case kGdDriveSelect: return GdromReadDriveSelect();
     case kGdStatus: return GdromReadStatus();
   }
-  return 0xFF;  // the other bytes of the registers, and the data port
+  return 0xFF;  // the other bytes of the registers
 }
 
 void TaskFileWriteByte(uint32_t reg, uint32_t value) {
@@ -125,14 +125,18 @@ void TaskFileWriteByte(uint32_t reg, uint32_t value) {
   }
 }
 
-uint32_t DataPortReadWord(uint32_t reg) { return reg == kGdData ? GdromReadDataWord() : 0xFFFF; }
+const HWRegisters::TDeviceCallbacks kTaskFile = {
+    TaskFileReadByte, nullptr, nullptr, TaskFileWriteByte, nullptr, nullptr};
 
-void DataPortWriteWord(uint32_t reg, uint32_t value) {
-  if (reg == kGdData) GdromWriteDataWord(static_cast<uint16_t>(value));
+// The data port takes words only; the log names its lines.
+uint32_t DataPortReadWord(uint32_t) { return GdromReadDataWord(); }
+
+void DataPortWriteWord(uint32_t, uint32_t value) {
+  GdromWriteDataWord(static_cast<uint16_t>(value));
 }
 
-const HWRegisters::TDeviceCallbacks kTaskFile = {
-    TaskFileReadByte, DataPortReadWord, nullptr, TaskFileWriteByte, DataPortWriteWord, nullptr};
+const HWRegisters::TDeviceCallbacks kDataPort = {
+    nullptr, DataPortReadWord, nullptr, nullptr, DataPortWriteWord, nullptr, "GDROM_DATA"};
 
 // The GD-DMA enable and start registers, after the block stored them.
 void DmaWriteDword(uint32_t reg, uint32_t value, uint32_t) {
@@ -142,8 +146,12 @@ void DmaWriteDword(uint32_t reg, uint32_t value, uint32_t) {
     GdromDmaDisabled();
 }
 
-const HWRegisters::TDeviceCallbacks kDmaRegisters = {nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr, DmaWriteDword};
+// The GD-DMA registers the guest programs a transfer with are traced twice
+// in the log; the direction register is stored only.
+const HWRegisters::TDeviceCallbacks kDmaRegisters = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, DmaWriteDword, nullptr, true};
+const HWRegisters::TDeviceCallbacks kDmaDirection = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true};
 
 // The disc type of a packet-form table of contents: 1 when the scan from
 // the first track stops at the first entry, else 2.
@@ -390,7 +398,9 @@ void GdromUpdateDriveStatus() {
 
 void GdromRegisterDevice() {
   HWRegisters::RegisterDevice(kGdAltStatus, kGdAltStatus, &kTaskFile);
-  HWRegisters::RegisterDevice(kGdData, kGdStatus, &kTaskFile);
+  HWRegisters::RegisterDevice(kGdData, kGdData, &kDataPort);
+  HWRegisters::RegisterDevice(kGdError, kGdStatus, &kTaskFile);
+  HWRegisters::RegisterDevice(kGdDmaDirection, kGdDmaDirection, &kDmaDirection);
   HWRegisters::RegisterDevice(kGdDmaEnable, kGdDmaStart, &kDmaRegisters);
   RegisterSystemBusTickDevice(GdromTick);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "maple/maple_registers.h"
 #include "maple/pad_condition.h"
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
@@ -214,8 +215,12 @@ void WriteMapleDmaStart(uint32_t, uint32_t value, uint32_t) {
   if (value & 1) StartMapleDma();
 }
 
+// A transfer completes inside the write that starts it, so none is ever
+// seen in progress.
+uint32_t ReadMapleDmaStart(uint32_t) { return 0; }
+
 const HWRegisters::TDeviceCallbacks kMapleDma = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, WriteMapleDmaStart};
+    nullptr, nullptr, ReadMapleDmaStart, nullptr, nullptr, WriteMapleDmaStart};
 
 }  // namespace
 

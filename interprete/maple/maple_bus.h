@@ -20,28 +20,26 @@ static_assert(sizeof(TMapleDeviceInfo) == 112, "the reply carries 28 words");
 void FillControllerDeviceInfo(TMapleDeviceInfo* info);
 void FillMemoryCardDeviceInfo(TMapleDeviceInfo* info);
 
-constexpr uint32_t kMapleListAddress = 0x5F6C04;
-constexpr uint32_t kMapleDmaStart = 0x5F6C18;
-
 // The bus's four ports, each with a main device and five unit slots: a list
 // has at most one entry for each of them.
 constexpr uint32_t kMaplePorts = 4;
 constexpr uint32_t kMapleDevicesPerPort = 6;
 constexpr uint32_t kMapleMaxListEntries = kMaplePorts * kMapleDevicesPerPort;
 
-// Walks the transfer list whose guest address is in 0x5F6C04, writes every
-// reply into main RAM and raises the end-of-transfer interrupt.  A list that
-// does not start in main RAM is ignored, without interrupt.  Every entry and
-// its frame must lie within the 16 MB from the list's start: the walk ends
-// at the first that does not, after an entry with bit 31 set, or after
-// kMapleMaxListEntries entries (pattern entries count too), so that a list
-// without an end costs no more than a full one; entries past the bound get
-// no reply.  A reply that does not lie wholly in main RAM is not written.
+// Walks the transfer list whose guest address is in kMapleListAddress
+// (maple/maple_registers.h), writes every reply into main RAM and raises the
+// end-of-transfer interrupt.  A list that does not start in main RAM is
+// ignored, without interrupt.  Every entry and its frame must lie within the
+// 16 MB from the list's start: the walk ends at the first that does not,
+// after an entry with bit 31 set, or after kMapleMaxListEntries entries
+// (pattern entries count too), so that a list without an end costs no more
+// than a full one; entries past the bound get no reply.  A reply that does
+// not lie wholly in main RAM is not written.
 void StartMapleDma();
 
 namespace Maple {
-// Takes the start register 0x5F6C18 in the system-bus register block (a
-// dword write with bit 0 set runs the list).  Called when the machine is
-// built; registering again is a no-op.
+// Takes the start register kMapleDmaStart in the system-bus register block
+// (a dword write with bit 0 set runs the list; a read answers 0).  Called
+// when the machine is built; registering again is a no-op.
 void RegisterRegisters();
 }  // namespace Maple

@@ -18,18 +18,6 @@ enum : uint32_t {
   kIdentity6880 = 0x5F6880,
   kToggle688C = 0x5F688C,
   kIdentity689C = 0x5F689C,
-  kMapleDmaStart = 0x5F6C18,
-  kGdromDataPort = 0x5F7080,
-  kGdromDmaStart = 0x5F7414,
-  kGdromDmaEnable = 0x5F740C,
-  kGdromDmaStatus = 0x5F7418,
-  kPvrId = 0x5F8000,
-  kPvrRevision = 0x5F8004,
-  kTaOlBase = 0x5F8124,
-  kTaIspBase = 0x5F8128,
-  kTaOlPointer = 0x5F8134,
-  kTaIspPointer = 0x5F8138,
-  kTaListInit = 0x5F8144,
   kPaletteRam = 0x5F9000,
 };
 
@@ -48,7 +36,8 @@ inline bool InBlock(uint32_t p) { return p - kHwRegBase < kHwRegSize; }
 inline uint8_t* Store(uint32_t p) { return g_hwRegShadow + (p - kHwRegBase); }
 inline uint32_t Pc() { return CpuPc(); }
 
-// Dword reads that do not answer the stored value.
+// Dword reads no device answers: the block's own fixed answers, else the
+// stored value.
 uint32_t ReadDwordValue(uint32_t p) {
   switch (p) {
     case kIdentity6880: return 8;
@@ -58,18 +47,6 @@ uint32_t ReadDwordValue(uint32_t p) {
       return v;
     }
     case kIdentity689C: return 0x0B;
-    // Maple transfers complete inside the write that starts them, so none
-    // is ever seen in progress.
-    case kMapleDmaStart: return 0;
-    case kPvrId: return 0x17FD11DB;
-    case kPvrRevision: return 0x11;
-    // The tile accelerator's object-list and parameter pointers while no
-    // tile accelerator has registered them (one that has answers them
-    // itself, its bases moved by what it received): the object-list pointer
-    // reads 0, the parameter pointer its base.
-    case kTaOlPointer: return 0;
-    case kTaIspPointer: return LoadHost32(Store(kTaIspBase));
-    case kTaListInit: return 0;
   }
   return LoadHost32(Store(p));
 }
@@ -79,8 +56,9 @@ inline const HWRegisters::TDeviceCallbacks* Device(uint32_t p) {
   return g_devices[(p - kHwRegBase) >> 2];
 }
 
-// The device's callback of one width for p, or null (p outside the block,
-// no device, or the device leaves that width to the block).
+// The device's callback of one width for p (or its words' log name), or
+// null (p outside the block, no device, or the device leaves that width to
+// the block).
 template <typename F>
 inline F Callback(uint32_t p, F HWRegisters::TDeviceCallbacks::*member) {
   if (!InBlock(p)) return nullptr;
@@ -188,12 +166,9 @@ const TDeviceCallbacks* DeviceAt(uint32_t address) {
 }
 
 MEMORY_READ_HANDLER(ReadByte) {
-  // Only the GD-ROM drive's task file is read by bytes (0x5F7018 alternate
-  // status, 0x5F7084 error, 0x5F7088 interrupt reason, 0x5F708C sector
-  // number, 0x5F7090 and 0x5F7094 byte count, 0x5F7098 drive select,
-  // 0x5F709C status), through the callbacks the drive registers; any other
-  // register answers all ones, so a status word read by bytes
-  // shows 0xFF.  The store is not read.
+  // Only the GD-ROM drive's task file is read by bytes, through the
+  // callbacks the drive registers; any other register answers all ones, so
+  // a status word read by bytes shows 0xFF.  The store is not read.
   uint32_t p = PhysicalAddress(address);
   auto read = Callback(p, &TDeviceCallbacks::readByte);
   uint32_t value = read ? read(p) : 0xFF;
@@ -203,13 +178,14 @@ MEMORY_READ_HANDLER(ReadByte) {
 }
 
 MEMORY_READ_HANDLER(ReadWord) {
-  // Only the drive's data port is read by words; with no device answering,
-  // the bus reads all ones.
+  // Only the GD-ROM drive's data port is read by words; with no device
+  // answering, the bus reads all ones.
   uint32_t p = PhysicalAddress(address);
+  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
   auto read = Callback(p, &TDeviceCallbacks::readWord);
   uint32_t value = read ? read(p) : 0xFFFF;
-  if (p == kGdromDataPort)
-    LogPrintf("INFO::GDROM_DATA::ReadWord (%x)[%08X] at %8x", value, address,
+  if (name)
+    LogPrintf("INFO::%s::ReadWord (%x)[%08X] at %8x", name, value, address,
               Pc());
   else
     LogPrintf("WARNING_L1::HWRegisters::ReadWord at %08X", address);
@@ -229,10 +205,8 @@ MEMORY_WRITE_HANDLER(WriteByte) {
   uint32_t p = PhysicalAddress(address);
   // A plain store, even into a status word (where it can set bits).
   if (InBlock(p)) *Store(p) = static_cast<uint8_t>(value);
-  // The task-file registers (0x5F7018 device control, 0x5F7084 features,
-  // 0x5F7088 sector count, 0x5F708C sector number, 0x5F7090 and 0x5F7094
-  // byte count, 0x5F7098 drive select, 0x5F709C command) pass the byte on to
-  // the callbacks the GD-ROM drive registers.
+  // The GD-ROM drive's task-file registers pass the byte on to the
+  // callbacks the drive registers.
   if (auto write = Callback(p, &TDeviceCallbacks::writeByte))
     write(p, value & 0xFF);
   LogPrintf("WARNING_L1::HWRegisters::WriteByte %02X at %08X", value & 0xFF,
@@ -243,10 +217,11 @@ MEMORY_WRITE_HANDLER(WriteWord) {
   // Words are never stored: the drive's data port takes them through its
   // callbacks, and every word no device takes is dropped.
   uint32_t p = PhysicalAddress(address);
+  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
   if (auto write = Callback(p, &TDeviceCallbacks::writeWord))
     write(p, value & 0xFFFF);
-  if (p == kGdromDataPort)
-    LogPrintf("INFO::GDROM_DATA::WriteWord %02X -> [%08X] at %8x",
+  if (name)
+    LogPrintf("INFO::%s::WriteWord %02X -> [%08X] at %8x", name,
               value & 0xFFFF, address, Pc());
   else
     LogPrintf("WARNING_L1::HWRegisters::WriteWord %02X -> [%08X] at %8x",
@@ -260,17 +235,17 @@ MEMORY_WRITE_HANDLER(WriteLong) {
     uint8_t* r = Store(p);
     uint32_t old = LoadHost32(r);
     StoreHost32(r, value);
-    // The GD-ROM DMA registers are traced twice, the first time before
-    // their effect.
-    if (p == kGdromDmaEnable || p == kGdromDmaStart || p == kGdromDmaStatus)
+    // The registers of a device that asks for it (the GD-ROM drive's DMA)
+    // are traced twice, the first time before their effect.
+    const TDeviceCallbacks* device = (p & 3) ? nullptr : Device(p);
+    if (device && device->traceWritesTwice)
       LogPrintf("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X",
                 value, address, Pc());
     // The effects of the channel-2, Maple, GD-ROM and G2 DMA starts, the CPU
     // reset request (0x5F6890 = 0x7611), the tile accelerator and the
     // renderer come with their devices' registrations; until then those
     // registers only keep the value.
-    if (auto write = (p & 3) ? nullptr : Callback(p, &TDeviceCallbacks::writeDword))
-      write(p, value, old);
+    if (device && device->writeDword) device->writeDword(p, value, old);
   }
   LogPrintf("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X", value,
             address, Pc());

@@ -4,10 +4,11 @@
 // Most registers are plain storage in g_hwRegShadow, which the other devices
 // read and write directly through ShadowPointer, ReadField and the Raw
 // accessors.  The page-table handlers add the guest-visible behaviour: the
-// block itself answers a few fixed dword reads and the all-ones of the widths
-// nobody decodes; every effect of a device (today the interrupt status
-// clears and the sort-DMA start) is reached through the callbacks the device
-// registered for its registers; other registers are plain storage.  Every
+// block itself answers its own fixed dword reads (0x5F6880, the 0x5F688C
+// toggle, 0x5F689C) and the all-ones of the widths nobody decodes; every
+// answer and effect of a device is reached through the callbacks the device
+// registered for its registers (the devices hold their own register
+// addresses); other registers are plain storage.  Every
 // handler access is logged when the debug log is on.
 #pragma once
 #include <cstdint>
@@ -51,8 +52,9 @@ void AddResetHook(void (*hook)());
 // What a device does for its registers.  `reg` is the physical address of
 // the access (29 bits, inside the block).  A null member leaves that width
 // to the block: a byte read answers 0xFF, a word read 0xFFFF, a dword read
-// the block's answer (the stored value or a fixed one); a byte or dword
-// write is stored and nothing else, a word write is dropped.
+// the block's answer (the stored value, or one of the block's own fixed
+// answers); a byte or dword write is stored and nothing else, a word write is
+// dropped.
 struct TDeviceCallbacks {
   // Reached at any of the register's four bytes.
   uint32_t (*readByte)(uint32_t reg);
@@ -68,6 +70,11 @@ struct TDeviceCallbacks {
   // After the dword was stored (the effects read their parameters from the
   // store); `old` is the dword the register held before.  Aligned only.
   void (*writeDword)(uint32_t reg, uint32_t value, uint32_t old);
+  // The name the log gives the words the device takes: their lines read
+  // "INFO::<name>::ReadWord ..." instead of the block's warning.
+  const char* wordLogName = nullptr;
+  // Every dword write is logged twice, the first time before its effect.
+  bool traceWritesTwice = false;
 };
 
 // Gives the dword registers first..last (physical or mirrored addresses of

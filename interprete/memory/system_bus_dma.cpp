@@ -16,7 +16,6 @@ namespace {
 
 using namespace SystemBusDma;
 
-constexpr uint32_t kSortDmaStart = 0x5F6820;
 constexpr uint32_t kDmaChannel2 = 2;
 constexpr uint32_t kBlockBytes = 32;
 constexpr uint32_t kPathTaOrYuv = 0x10;

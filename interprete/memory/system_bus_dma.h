@@ -16,7 +16,7 @@
 
 namespace SystemBusDma {
 
-// Channel-2 registers.
+// The engines' registers.
 enum : uint32_t {
   kCh2Target = 0x5F6800,   // bits 24-31 path, bits 0-23 offset
   kCh2Length = 0x5F6804,   // bytes
@@ -25,6 +25,7 @@ enum : uint32_t {
   kYuvOutput = 0x5F8148,   // bits 0-23: texture-memory offset
   kYuvSize = 0x5F814C,     // bits 0-5 width, 8-13 height, macroblocks - 1
   kG2Channel = 0x5F7800,   // channel n at + 0x20 n
+  kSortDmaStart = 0x5F6820,  // bit 0: the message, no transfer
 };
 
 // G2 channel registers, from the channel's base.
@@ -42,7 +43,7 @@ void StartCh2Dma();
 void StartG2Dma(uint32_t n);
 
 // Takes the DMA engines' start registers (channel 2, the four G2 channels'
-// enable and start, the sort-DMA start 0x5F6820) in the system-bus register
+// enable and start, the sort-DMA start) in the system-bus register
 // block.  Called when the machine is built; the registration survives
 // HWRegisters::Reset.
 void RegisterRegisters();

@@ -5,14 +5,13 @@
 
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/render_states.h"
 #include "pvr/screen_rect.h"
 #include "pvr/texture_cache.h"
 
 namespace {
 
-constexpr uint32_t kParamBase = 0x5F8020;
-constexpr uint32_t kIspBackgroundTag = 0x5F808C;
 constexpr uint32_t kVramBase = 0x05000000;
 
 struct TBackgroundVertex {

@@ -7,6 +7,7 @@
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "platform/fp_control.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/render_device.h"
 #include "pvr/screen_rect.h"
 #include "pvr/ta_input_state.h"
@@ -16,11 +17,6 @@ uint32_t g_lastRenderFrame = 0;
 
 namespace {
 
-constexpr uint32_t kFbReadCtrl = 0x5F8044;
-constexpr uint32_t kFbReadStart = 0x5F8050;
-constexpr uint32_t kFbReadSize = 0x5F805C;
-constexpr uint32_t kFbWriteStart = 0x5F8060;
-constexpr uint32_t kSpgControl = 0x5F80D0;
 constexpr uint32_t kVramBase = 0x05000000;
 constexpr uint32_t kFbWidth = 640;
 constexpr uint32_t kFbHeight = 480;

@@ -37,10 +37,10 @@ extern uint8_t g_drawListsEnabled;
 // Set by the debugger: g_drawListsEnabled flips after the next render.
 extern uint8_t g_drawListsToggle;
 
-// Takes the list-set controls among the system-bus registers: SOFTRESET
-// (0x5F8008, bit 0), STARTRENDER (0x5F8014, non-zero), TA_LIST_INIT
-// (0x5F8144, bit 31) and TA_LIST_CONT (0x5F8160), with the pointer
-// registers and the input's reset (TaRegisterInputRegisters); every later
-// reset of the register block resets the renderer.  Called when the
-// machine is built.
+// Takes the PowerVR's registers with behaviour among the system-bus
+// registers (pvr/pvr_registers.h): the identity and revision reads, the
+// list-set controls SOFTRESET (bit 0), STARTRENDER (non-zero), TA_LIST_INIT
+// (bit 31; reads 0) and TA_LIST_CONT, with the pointer registers and the
+// input's reset (TaRegisterInputRegisters); every later reset of the
+// register block resets the renderer.  Called when the machine is built.
 void TaRegisterRegisters();

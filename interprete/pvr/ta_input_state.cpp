@@ -1,6 +1,7 @@
 #include "pvr/ta_input_state.h"
 
 #include "memory/hw_registers.h"
+#include "pvr/pvr_registers.h"
 
 int g_taListSetOpen = 0;
 uint8_t g_taNewList = 1;
@@ -41,11 +42,6 @@ uint32_t TaObjectListPointer(uint32_t base) { return base - 8 * g_taHeaderCount;
 uint32_t TaParameterPointer(uint32_t base) { return base + 32 * g_taVertexCount; }
 
 namespace {
-
-constexpr uint32_t kTaObjectListBase = 0x5F8124;
-constexpr uint32_t kTaParameterBase = 0x5F8128;
-constexpr uint32_t kTaObjectListPointer = 0x5F8134;
-constexpr uint32_t kTaParameterPointer = 0x5F8138;
 
 uint32_t ReadPointer(uint32_t reg) {
   if (reg == kTaObjectListPointer)

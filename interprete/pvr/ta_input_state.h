@@ -54,8 +54,10 @@ void TaClearListSet();
 // collectors are the back end's.
 void TaResetInput();
 
-// The answers of the object-list pointer (0x5F8134) and the parameter
-// pointer (0x5F8138): their base registers moved by what was received.
+// The answers of the object-list pointer and the parameter pointer
+// (kTaObjectListPointer, kTaParameterPointer): their base registers moved by
+// what the current list set received.  Only the tile accelerator answers
+// them: with none built they read what was stored.
 uint32_t TaObjectListPointer(uint32_t base);
 uint32_t TaParameterPointer(uint32_t base);
 

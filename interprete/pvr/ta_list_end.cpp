@@ -2,20 +2,19 @@
 
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/renderer.h"
 #include "sh4/sh4.h"
 
 namespace {
-
-// TA_ALLOC_CTRL: one two-bit field per list type says whether the set
-// holds that list (bits 1-0, 5-4, 9-8, 13-12, 17-16).
-constexpr uint32_t kTaAllocCtrl = 0x5F8140;
 
 const uint16_t kListEndInterrupt[kTaListTypes] = {
     E_ASIC_OPAQUE_LIST_END, E_ASIC_OPAQUE_MODIFIER_LIST_END,
     E_ASIC_TRANSLUCENT_LIST_END, E_ASIC_TRANSLUCENT_MODIFIER_LIST_END,
     E_ASIC_PUNCH_THROUGH_LIST_END};
 
+// TA_ALLOC_CTRL: one two-bit field per list type says whether the set
+// holds that list (bits 1-0, 5-4, 9-8, 13-12, 17-16).
 uint32_t ExpectedLists() {
   uint32_t alloc = HWRegisters::RawReadDword(kTaAllocCtrl), mask = 0;
   for (int n = 0; n < kTaListTypes; ++n)

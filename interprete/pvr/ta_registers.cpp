@@ -1,17 +1,16 @@
-// The list-set controls among the system-bus registers, for either back
-// end.  Their reads stay with the register block (TA_LIST_INIT reads 0).
+// The PowerVR's registers with behaviour among the system-bus registers,
+// for either back end: the core's identity and the list-set controls.
 #include "memory/asic_interrupts.h"
 #include "memory/hw_registers.h"
 #include "pvr/framebuffer_display.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/renderer.h"
 #include "pvr/ta_input_state.h"
 
 namespace {
 
-constexpr uint32_t kSoftReset = 0x5F8008;
-constexpr uint32_t kStartRender = 0x5F8014;
-constexpr uint32_t kTaListInit = 0x5F8144;
-constexpr uint32_t kTaListCont = 0x5F8160;
+// The core's identity and revision, whatever was written.
+uint32_t ReadIdentity(uint32_t reg) { return reg == kPvrId ? 0x17FD11DBu : 0x11u; }
 
 // Bit 0 resets the tile accelerator; the other bits reset other units.
 void WriteSoftReset(uint32_t, uint32_t value, uint32_t) {
@@ -26,20 +25,27 @@ void WriteListInit(uint32_t, uint32_t value, uint32_t) {
   if (value & 0x80000000u) TaListInit();
 }
 
+// The list init is a command, not storage: it always reads 0.
+uint32_t ReadListInit(uint32_t) { return 0; }
+
 void WriteListCont(uint32_t, uint32_t, uint32_t) { TaListCont(); }
+
+const HWRegisters::TDeviceCallbacks kIdentityRegisters = {
+    nullptr, nullptr, ReadIdentity, nullptr, nullptr, nullptr};
 
 const HWRegisters::TDeviceCallbacks kSoftResetRegister = {
     nullptr, nullptr, nullptr, nullptr, nullptr, WriteSoftReset};
 const HWRegisters::TDeviceCallbacks kStartRenderRegister = {
     nullptr, nullptr, nullptr, nullptr, nullptr, WriteStartRender};
 const HWRegisters::TDeviceCallbacks kListInitRegister = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, WriteListInit};
+    nullptr, nullptr, ReadListInit, nullptr, nullptr, WriteListInit};
 const HWRegisters::TDeviceCallbacks kListContRegister = {
     nullptr, nullptr, nullptr, nullptr, nullptr, WriteListCont};
 
 }  // namespace
 
 void TaRegisterRegisters() {
+  HWRegisters::RegisterDevice(kPvrId, kPvrRevision, &kIdentityRegisters);
   TaRegisterInputRegisters();
   HWRegisters::RegisterDevice(kSoftReset, kSoftReset, &kSoftResetRegister);
   HWRegisters::RegisterDevice(kStartRender, kStartRender, &kStartRenderRegister);

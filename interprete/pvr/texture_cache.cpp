@@ -6,11 +6,10 @@
 #include "memory/memory_map.h"
 #include "memory/write_watch.h"
 #include "platform/debug_log.h"
+#include "pvr/pvr_registers.h"
 
 namespace {
 
-constexpr uint32_t kTextControl = 0x005F80E4;  // stride, bits 4-0
-constexpr uint32_t kPaletteRamControl = 0x005F8108;  // palette mode, bits 1-0
 constexpr uint32_t kPaletteRamEntries = 1024;
 
 // The entries' slots, shared by every cache: what a write watch reaches

@@ -5,12 +5,14 @@
 // 0xD0, reply 0x58, reply read 0x50, DMA end 0x50.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "gdrom_fixture.h"
 #include "memory/machine_ticks.h"
 #include "sh4/sh4.h"
+#include "support/log_capture.h"
 
 using namespace gdrom_test;
 
@@ -291,6 +293,32 @@ TEST_F(GdromSequenceTest, EachSequenceLeavesTheExpectedRegisters) {
     if (s.hasSessions) memset(&disc_.session, 0xEE, sizeof disc_.session);
     disc_.hasSessions = s.hasSessions;
     RunSequence(disc_, s);
+  }
+}
+
+// The drive's registers name their lines in the debug log: the data port's
+// words are GDROM_DATA lines (a word at another register stays the block's
+// warning), and the GD-DMA direction, enable and start writes are traced
+// twice; the DMA address once.
+TEST_F(GdromSequenceTest, RegistersNameTheirLogLines) {
+  CLogCapture log("gdrom_log");
+  ASSERT_TRUE(log.ok());
+  SendPacket({0x00});
+  In16(kGdData);
+  In16(kGdStatus);
+  EXPECT_EQ(log.Count("INFO::GDROM_DATA::WriteWord "), 6);
+  EXPECT_EQ(log.Count("INFO::GDROM_DATA::ReadWord "), 1);
+  EXPECT_EQ(log.Count("WARNING_L1::HWRegisters::ReadWord at A05F709C"), 1);
+  EXPECT_EQ(log.Count("HWRegisters::ReadWord"), 1);
+  struct TRow {
+    uint32_t reg;
+    int lines;
+  } rows[] = {{0x5F740C, 2}, {0x5F7414, 2}, {0x5F7418, 2}, {0x5F7404, 1}};
+  for (const TRow& r : rows) {
+    gdrom_test::Out32(r.reg, 0);
+    char text[64];
+    snprintf(text, sizeof text, "WriteLong 00000000 at %08X", 0xA0000000u | r.reg);
+    EXPECT_EQ(log.Count(text), r.lines) << std::hex << r.reg;
   }
 }
 

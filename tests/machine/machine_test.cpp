@@ -176,6 +176,33 @@ TEST_F(MachineTest, ResetLeavesNoDeviceBehind) {
   EXPECT_EQ(g_recompiler.initialised, 0);
 }
 
+// The built devices answer their fixed reads through their registrations:
+// the store keeps what the guest wrote, the read answers the device's value.
+// The tile accelerator's pointers read their bases, as nothing was received.
+TEST_F(MachineTest, DevicesAnswerTheirFixedReads) {
+  BuildMachine(config_);
+  HWRegisters::WriteLong(0xA05F8124, 0x00200000);
+  HWRegisters::WriteLong(0xA05F8128, 0x00123400);
+  struct TRow {
+    uint32_t address;
+    uint32_t answer;
+  } rows[] = {
+      {0x5F6C18, 0},           // Maple DMA start: a transfer is never seen running
+      {0x5F8000, 0x17FD11DB},  // PowerVR identity
+      {0x5F8004, 0x11},        // and revision
+      {0x5F8134, 0x00200000},  // the stored 0x5F8124
+      {0x5F8138, 0x00123400},  // the stored 0x5F8128
+      {0x5F8144, 0},           // list init
+  };
+  for (const TRow& r : rows) {
+    HWRegisters::WriteLong(0xA0000000 | r.address, 0x12345678);
+    EXPECT_EQ(HWRegisters::ReadDword(0xA0000000 | r.address), r.answer)
+        << std::hex << r.address;
+    EXPECT_EQ(HWRegisters::ReadDword(r.address), r.answer) << std::hex << r.address;
+    EXPECT_EQ(HWRegisters::RawReadDword(r.address), 0x12345678u) << std::hex << r.address;
+  }
+}
+
 // An ARM7 that a test made current is the test's: the reset leaves it.
 TEST_F(MachineTest, ResetDeletesOnlyWhatTheBuildMade) {
   BuildMachine(GuestMachineConfig());

@@ -69,8 +69,8 @@ const HWRegisters::TDeviceCallbacks kFake = {FakeReadByte,  FakeReadWord,
 const HWRegisters::TDeviceCallbacks kWriteOnlyFake = {
     nullptr, nullptr, nullptr, nullptr, nullptr, FakeWriteDword};
 
-// The fake's registers: two with fixed answers of the block (0x5F8134,
-// 0x5F8138) and a plain one (0x5F8130).
+// The fake's registers: three the block only stores (a tile accelerator
+// answers 0x5F8134 and 0x5F8138 in a machine).
 constexpr uint32_t kFirst = 0x5F8130;
 constexpr uint32_t kLast = 0x5F8138;
 
@@ -95,7 +95,8 @@ class HwRegisterDevices : public ::testing::Test {
   // The table outlives the test: give the fakes' registers back.
   void TearDown() override {
     HWRegisters::UnregisterDevice(kFirst, kLast);
-    HWRegisters::UnregisterDevice(0x5F8000, 0x5F8000);
+    HWRegisters::UnregisterDevice(0x5F6880, 0x5F6880);
+    HWRegisters::UnregisterDevice(0x5F689C, 0x5F689C);
   }
 };
 
@@ -112,7 +113,7 @@ TEST_F(HwRegisterDevices, EveryWidthReachesTheDevice) {
     uint32_t after;   // the stored dword after
   } rows[] = {
       // Reads: any byte, either half, the aligned dword; the store is left
-      // alone and the fixed answers of 0x5F8134 and 0x5F8138 give way.
+      // alone.
       {E_RB, 0xA05F8134, 0, 0x40, {E_RB, 0x5F8134, 0, 0, 0x11223344}, 0x11223344},
       {E_RB, 0x005F8137, 0, 0x43, {E_RB, 0x5F8137, 0, 0, 0x11223344}, 0x11223344},
       {E_RW, 0x805F8130, 0, 0xBE30, {E_RW, 0x5F8130, 0, 0, 0x11223344}, 0x11223344},
@@ -179,19 +180,24 @@ TEST_F(HwRegisterDevices, OtherAccessesKeepTheBlocksBehaviour) {
 }
 
 // A device that takes only dword writes leaves the other widths and the
-// fixed answer to the block.
+// block's fixed answer to the block; a device that reads dwords answers in
+// place of the fixed answer.
 TEST_F(HwRegisterDevices, MissingCallbacksFallBackToTheBlock) {
-  HWRegisters::RegisterDevice(0x5F8000, 0x5F8000, &kWriteOnlyFake);
-  Store(0x5F8000, 0x01020304);
-  EXPECT_EQ(HWRegisters::ReadByte(0xA05F8000), 0xFFu);
-  EXPECT_EQ(HWRegisters::ReadWord(0xA05F8000), 0xFFFFu);
-  EXPECT_EQ(HWRegisters::ReadDword(0xA05F8000), 0x17FD11DBu);
-  HWRegisters::WriteByte(0xA05F8001, 0x77);
-  HWRegisters::WriteWord(0xA05F8002, 0x5555);
-  EXPECT_EQ(Stored(0x5F8000), 0x01027704u);
+  HWRegisters::RegisterDevice(0x5F689C, 0x5F689C, &kWriteOnlyFake);
+  Store(0x5F689C, 0x01020304);
+  EXPECT_EQ(HWRegisters::ReadByte(0xA05F689C), 0xFFu);
+  EXPECT_EQ(HWRegisters::ReadWord(0xA05F689C), 0xFFFFu);
+  EXPECT_EQ(HWRegisters::ReadDword(0xA05F689C), 0x0Bu);
+  HWRegisters::WriteByte(0xA05F689D, 0x77);
+  HWRegisters::WriteWord(0xA05F689E, 0x5555);
+  EXPECT_EQ(Stored(0x5F689C), 0x01027704u);
   EXPECT_TRUE(g_calls.empty());
-  HWRegisters::WriteLong(0xA05F8000, 5);
-  EXPECT_EQ(g_calls, (std::vector<TCall>{{E_WL, 0x5F8000, 5, 0x01027704, 5}}));
+  HWRegisters::WriteLong(0xA05F689C, 5);
+  EXPECT_EQ(g_calls, (std::vector<TCall>{{E_WL, 0x5F689C, 5, 0x01027704, 5}}));
+  HWRegisters::RegisterDevice(0x5F6880, 0x5F6880, &kFake);
+  EXPECT_EQ(HWRegisters::ReadDword(0xA05F6880), 0xD0006880u);
+  HWRegisters::UnregisterDevice(0x5F6880, 0x5F6880);
+  EXPECT_EQ(HWRegisters::ReadDword(0xA05F6880), 8u);
 }
 
 TEST_F(HwRegisterDevices, UnregisterGivesTheRegistersBackAndResetKeepsThem) {
@@ -207,7 +213,7 @@ TEST_F(HwRegisterDevices, UnregisterGivesTheRegistersBackAndResetKeepsThem) {
   EXPECT_EQ(HWRegisters::DeviceAt(0x5F8130), &kFake);
   EXPECT_EQ(HWRegisters::DeviceAt(0x5F8138), &kFake);
   g_calls.clear();
-  EXPECT_EQ(HWRegisters::ReadDword(0xA05F8134), 0u);  // the fixed answer
+  EXPECT_EQ(HWRegisters::ReadDword(0xA05F8134), 0u);  // the stored value
   EXPECT_EQ(HWRegisters::ReadByte(0xA05F8134), 0xFFu);
   EXPECT_TRUE(g_calls.empty());
 }

@@ -106,8 +106,9 @@ TEST_F(HwRegisters, RawAccessorsUseTheStoreDirectly) {
   (void)HWRegisters::RawReadDword(0x80000000);
 }
 
-// Every fixed read: the store keeps what was written, the read answers the
-// fixed value.
+// The block's own fixed reads: the store keeps what was written, the read
+// answers the fixed value.  The devices' fixed reads come with their
+// registrations (tests/machine).
 TEST_F(HwRegisters, FixedDwordReads) {
   struct TRow {
     uint32_t address;
@@ -115,15 +116,7 @@ TEST_F(HwRegisters, FixedDwordReads) {
   } rows[] = {
       {0x5F6880, 8},
       {0x5F689C, 0x0B},
-      {0x5F6C18, 0},
-      {0x5F8000, 0x17FD11DB},
-      {0x5F8004, 0x11},
-      // No tile accelerator yet: no headers and no vertex blocks received.
-      {0x5F8134, 0},
-      {0x5F8138, 0x00123400},  // the stored 0x5F8128
-      {0x5F8144, 0},
   };
-  Store(0x5F8128, 0x00123400);
   for (const TRow& r : rows) {
     HWRegisters::WriteLong(0xA0000000 | r.address, 0x12345678);
     EXPECT_EQ(HWRegisters::ReadDword(0xA0000000 | r.address), r.answer)
@@ -281,8 +274,19 @@ TEST_F(HwRegisters, AddressesOutsideTheBlock) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), g_hwRegShadow));
 }
 
+// The names a device gives its lines: the words of a data port, a dword
+// register traced twice.
+uint32_t DataPortWord(uint32_t) { return 0xFFFF; }
+void DataPortWrite(uint32_t, uint32_t) {}
+const HWRegisters::TDeviceCallbacks kNamedDataPort = {
+    nullptr, DataPortWord, nullptr, nullptr, DataPortWrite, nullptr, "GDROM_DATA"};
+const HWRegisters::TDeviceCallbacks kTracedRegister = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true};
+
 // One line per handler, exactly as the log switch writes them.
 TEST_F(HwRegisters, LogLines) {
+  HWRegisters::RegisterDevice(0x5F7080, 0x5F7080, &kNamedDataPort);
+  HWRegisters::RegisterDevice(0x5F7414, 0x5F7414, &kTracedRegister);
   char tmpl[] = "/tmp/hw_registers_log_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string path = std::string(tmpl) + "/kk2.txt";
@@ -306,6 +310,8 @@ TEST_F(HwRegisters, LogLines) {
   HWRegisters::WriteLong(0xA05F7414, 0x1);
 
   LogRestart();
+  HWRegisters::UnregisterDevice(0x5F7080, 0x5F7080);
+  HWRegisters::UnregisterDevice(0x5F7414, 0x5F7414);
   g_logEnabled = oldSwitch;
   g_sh4->pc = oldPc;
   if (ownCpu) {

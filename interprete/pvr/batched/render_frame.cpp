@@ -14,6 +14,7 @@
 #include "pvr/draw_run.h"
 #include "pvr/framebuffer_display.h"
 #include "platform/fp_control.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/render_device.h"
 #include "pvr/texture_cache.h"
 #include "sh4/sh4.h"
@@ -23,8 +24,6 @@ uint8_t g_drawListsToggle = 0;
 
 namespace {
 
-constexpr uint32_t kIspBackgroundDepth = 0x5F8088;
-constexpr uint32_t kFbWriteStart = 0x5F8060;
 // Renders at or above this FB_W_SOF1 go to texture memory: not presented.
 constexpr uint32_t kTextureRenderStart = 0x1000000;
 

@@ -10,6 +10,7 @@
 #include "pvr/background_plane.h"
 #include "pvr/draw_run.h"
 #include "pvr/framebuffer_display.h"
+#include "pvr/pvr_registers.h"
 #include "pvr/render_device.h"
 #include "pvr/render_states.h"
 #include "pvr/strip/ta_parser.h"
@@ -23,7 +24,6 @@ namespace {
 
 bool WireframeKeyDown() { return IsHostKeyDown('w'); }
 
-constexpr uint32_t kFbWriteStart = 0x5F8060;
 // Renders at or above this FB_W_SOF1 go to texture memory: not presented.
 constexpr uint32_t kTextureRenderStart = 0x1000000;
 constexpr uint32_t kVertexBytes = sizeof(TScreenVertex);
