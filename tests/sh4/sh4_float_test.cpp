@@ -1334,7 +1334,7 @@ TEST(FpuGuest, ProgramMatchesQemu) {
 // compiled object for any scalar or packed SSE arithmetic or conversion.
 TEST(FpuObjectCode, HandlersUseNoSseArithmetic) {
   const std::string object = std::string(TOLVENA_GUEST_DIR) +
-                             "/../interprete/CMakeFiles/tolvena_core.dir/sh4/"
+                             "/../interprete/CMakeFiles/tolvena_cpu.dir/sh4/"
                              "sh4_float_handlers.cpp.o";
   ASSERT_EQ(access(object.c_str(), R_OK), 0) << "cannot read " << object;
   const std::string command = "objdump -d --no-show-raw-insn " + object;
