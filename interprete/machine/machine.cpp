@@ -56,12 +56,11 @@ int BuildRendererOn(CGraphicsDevice* device, const TPresentWindow& window) {
   return result;
 }
 
-// The CPU's system-call hook: a branch into the call range is a call.
-void SystemCallAt(uint32_t pc) {
-  if (IsBiosCallPc(pc)) SystemBIOS::Call(pc);
-}
 
 }  // namespace
+
+// The CPU's system-call hook (the CPU tests the range of the vectors).
+void SystemCallAt(uint32_t pc) { SystemBIOS::Call(pc); }
 
 void DriveStatusFrameTick() {
   if (g_frameTicks & 64) GdromUpdateDriveStatus();
@@ -166,7 +165,7 @@ void BuildMachine(const TMachineConfig& config) {
   // 10. The disc source and the system calls, then the first drive-status
   // poll: a disc found now is ready at once.
   g_biosHle = config.systemCalls ? 1 : 0;
-  g_systemCallHook = SystemCallAt;
+  g_systemCallHook = {kBiosCallFirst, kBiosCallEnd, SystemCallAt};
   SystemBIOS::ResetForTests();  // no request of an earlier run
   g_drive = config.disc;
   if (Has(config, E_PART_GDROM)) GdromUpdateDriveStatus();
@@ -211,7 +210,7 @@ void ResetMachine() {
   g_machineSliceTick = nullptr;
   g_drive = nullptr;
   g_biosHle = 0;
-  g_systemCallHook = nullptr;
+  g_systemCallHook = {0, 0, nullptr};
   SystemBIOS::ResetForTests();
   g_built = false;
 }

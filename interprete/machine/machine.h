@@ -74,7 +74,7 @@ void ResetMachine();
 
 // The frame ticks of the drive's status and of the host's input (frame
 // ticks: machine_ticks.h): each polls on the frames the frame count picks
-// (CSh4::EndOfFrame counts the frame first), the drive on 64 consecutive
+// (RunFrameTicks counts the frame first), the drive on 64 consecutive
 // frames of every 128, input on 4 of every 8.
 void DriveStatusFrameTick();
 void InputFrameTick();

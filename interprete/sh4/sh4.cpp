@@ -8,7 +8,7 @@
 
 CSh4* g_sh4 = nullptr;
 uint8_t g_biosHle = 0;
-void (*g_systemCallHook)(uint32_t pc) = nullptr;
+TSystemCallHook g_systemCallHook = {0, 0, nullptr};
 
 CSh4::CSh4() : initialised(0) {}
 

@@ -122,8 +122,9 @@ class alignas(16) CSh4 : public TSh4State {
   // machine's tick then completes the slice (RunMachineSlice,
   // machine/time_slice.h).
   uint32_t RunSliceSteps();
-  // The CPU's count of a frame's end (frameCount and the frame counters
-  // below), then the devices' frame ticks.
+  // The CPU's count of a frame's end (frameCount), then the devices' frame
+  // ticks (RunFrameTicks, which counts the frame in the machine's frame
+  // counters first).
   void EndOfFrame();
   // A bulk transfer made by the running instruction holds the bus for
   // `cycles`: the current slice is filled with them and ends, and the rest
@@ -153,13 +154,20 @@ extern TSh4OpDesc g_sh4OpDescs[kSh4OpCount];
 uint32_t FetchOpcode(uint32_t address);
 // System-call emulation on: the program was booted from a file.
 extern uint8_t g_biosHle;
-// The system-call emulation's entry, filled when the machine is built: given
-// the address a delayed branch lands on, it runs the system call there (it
-// alone knows which addresses are its vectors).
-extern void (*g_systemCallHook)(uint32_t pc);
+// The system-call emulation's entry and the range of its vectors, filled
+// when the machine is built (empty before): a delayed branch that lands in
+// [first, end) runs `call` there.  The range is tested here, inline, as
+// every delayed branch passes through it.
+struct TSystemCallHook {
+  uint32_t first;
+  uint32_t end;
+  void (*call)(uint32_t pc);
+};
+extern TSystemCallHook g_systemCallHook;
 // A delayed branch landed on `pc`: a system call when the emulation is on.
 inline void CheckSystemCall(uint32_t pc) {
-  if (g_biosHle && g_systemCallHook) g_systemCallHook(pc);
+  if (pc - g_systemCallHook.first < g_systemCallHook.end - g_systemCallHook.first && g_biosHle)
+    g_systemCallHook.call(pc);
 }
 
 // Interpreter time slices and frame accounting (sh4_interpreter.cpp).
