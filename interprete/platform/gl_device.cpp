@@ -226,10 +226,14 @@ struct CGlDevice::TProgram {
 
 class CGlDevice::CGlVertexBuffer : public CDeviceVertexBuffer {
  public:
+  // The driver's store is made empty: a copy of the zero bytes would touch
+  // every page of both stores at once (8 MB each for the renderer's pool),
+  // and draws read only what an unlock sent.
   CGlVertexBuffer(CGlDevice* device, uint32_t size) : CDeviceVertexBuffer(device, size) {
+    if (Size() != size) return;
     glGenBuffers(1, &m_name);
     device->BindArrayBuffer(m_name);
-    glBufferData(GL_ARRAY_BUFFER, size, Bytes(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
     device->UploadDone();
   }
   ~CGlVertexBuffer() override { Release(); }
@@ -454,6 +458,10 @@ CDeviceVertexBuffer* CGlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t /*us
                                                    uint32_t /*fvf*/, TPool /*pool*/) {
   if (bytes == 0 || bytes > 0x10000000 || !ContextCurrent()) return nullptr;
   CGlVertexBuffer* buffer = new CGlVertexBuffer(this, bytes);
+  if (!buffer->Name()) {  // no memory for its bytes
+    delete buffer;
+    return nullptr;
+  }
   Adopt(buffer);
   return buffer;
 }

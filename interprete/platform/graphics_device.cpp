@@ -67,7 +67,9 @@ bool TDeviceStates::operator==(const TDeviceStates& o) const {
 // Vertex buffers
 
 CDeviceVertexBuffer::CDeviceVertexBuffer(CGraphicsDevice* device, uint32_t size)
-    : m_device(device), m_bytes(size, 0) {}
+    : m_device(device), m_bytes(static_cast<uint8_t*>(std::calloc(size ? size : 1, 1))) {
+  if (m_bytes) m_size = size;
+}
 
 CDeviceVertexBuffer::~CDeviceVertexBuffer() {
   if (m_device) m_device->Forget(this);
@@ -84,7 +86,7 @@ bool CDeviceVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data,
   m_lockOffset = offset;
   m_lockSize = size;
   m_lockFlags = flags;
-  *data = m_bytes.data() + offset;
+  *data = m_bytes.get() + offset;
   return true;
 }
 

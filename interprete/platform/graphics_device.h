@@ -15,6 +15,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 // Render states (an index into TDeviceStates::render).
@@ -210,7 +212,8 @@ struct TDeviceStates {
 class CDeviceVertexBuffer {
  public:
   virtual ~CDeviceVertexBuffer();
-  uint32_t Size() const { return static_cast<uint32_t>(m_bytes.size()); }
+  // 0 when its bytes could not be had: every lock fails.
+  uint32_t Size() const { return m_size; }
   // Locks `size` bytes from `offset` (size 0: to the end) and returns a
   // pointer to them.  Fails for a range outside the buffer or a buffer that
   // is locked already.
@@ -219,7 +222,7 @@ class CDeviceVertexBuffer {
   bool Locked() const { return m_locked; }
   // The flags of the last lock.
   uint32_t LockFlags() const { return m_lockFlags; }
-  const uint8_t* Bytes() const { return m_bytes.data(); }
+  const uint8_t* Bytes() const { return m_bytes.get(); }
 
  protected:
   CDeviceVertexBuffer(CGraphicsDevice* device, uint32_t size);
@@ -231,7 +234,13 @@ class CDeviceVertexBuffer {
 
  private:
   friend class CGraphicsDevice;
-  std::vector<uint8_t> m_bytes;
+  struct TFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // From calloc: a large block comes zero from the system, and its pages
+  // are only touched where the buffer is written.
+  std::unique_ptr<uint8_t, TFree> m_bytes;
+  uint32_t m_size = 0;
   bool m_locked = false;
   uint32_t m_lockOffset = 0;
   uint32_t m_lockSize = 0;

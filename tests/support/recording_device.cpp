@@ -33,6 +33,10 @@ CDeviceVertexBuffer* CRecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32
                                                           TPool) {
   if (bytes == 0) return nullptr;
   CVertexBuffer* b = new CVertexBuffer(this, bytes);
+  if (b->Size() != bytes) {
+    delete b;
+    return nullptr;
+  }
   Adopt(b);
   return b;
 }
