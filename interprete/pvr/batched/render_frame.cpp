@@ -42,12 +42,14 @@ void ReleaseResources() {
   g_resourceDevice = nullptr;
 }
 
-// Makes the framebuffer textures on `device`; the pool's buffers are made
-// as the renders need them.  The render device drops both before it
-// destroys its device.
+// Makes the framebuffer textures and the pool's first buffer on `device`,
+// so that the first render makes none (a driver fills a new buffer's store,
+// 8 MB); further buffers are made as the renders need them.  The render
+// device drops them all before it destroys its device.
 void AdoptDevice(CGraphicsDevice* device) {
   ReleaseResources();
   CreateFramebufferTextures(device);
+  if (device) AddVertexBuffer(device, kVertexBufferVertices);
   g_resourceDevice = device;
   if (g_renderDevice) g_renderDevice->releaseResources = ReleaseResources;
 }

@@ -63,6 +63,15 @@ void CDynamicVB::Finish() {
   lockEnd = 0;
 }
 
+CDynamicVB* AddVertexBuffer(CGraphicsDevice* device, uint32_t vertices) {
+  CDeviceVertexBuffer* b = device->CreateVertexBuffer(
+      vertices * kVertexBytes, kUsageDynamic | kUsageWriteOnly, kFvfXyzrhwDiffuseSpecularTex1,
+      E_POOL_DEFAULT);
+  if (!b) return nullptr;
+  g_vertexBufferPool.emplace_back(new CDynamicVB(b, vertices));
+  return g_vertexBufferPool.back().get();
+}
+
 CDynamicVB* UploadAccumulator(const CStripAccumulator& a, CDynamicVB* previous,
                               CGraphicsDevice* device, uint32_t* start, uint32_t* reserved) {
   const uint32_t n = static_cast<uint32_t>(a.vertices.size());
@@ -81,14 +90,8 @@ CDynamicVB* UploadAccumulator(const CStripAccumulator& a, CDynamicVB* previous,
     }
   }
   if (!vb) {
-    const uint32_t vertices = std::max(n, kVertexBufferVertices);
-    CDeviceVertexBuffer* b = device->CreateVertexBuffer(
-        vertices * kVertexBytes, kUsageDynamic | kUsageWriteOnly,
-        kFvfXyzrhwDiffuseSpecularTex1, E_POOL_DEFAULT);
-    if (!b) return nullptr;
-    g_vertexBufferPool.emplace_back(new CDynamicVB(b, vertices));
-    vb = g_vertexBufferPool.back().get();
-    if (!vb->Reserve(n)) return nullptr;
+    vb = AddVertexBuffer(device, std::max(n, kVertexBufferVertices));
+    if (!vb || !vb->Reserve(n)) return nullptr;
   }
   vb->frame = g_renderFrameNumber;
   if (n > 1) memcpy(vb->lockPointer, a.vertices.data(), (n - 1) * kVertexBytes);

@@ -41,6 +41,10 @@ class CDynamicVB {
 // In pool order: a buffer that takes a reservation goes to the back.
 extern std::vector<std::unique_ptr<CDynamicVB>> g_vertexBufferPool;
 
+// Appends a new buffer of `vertices` to the pool; null when the device
+// cannot make it.
+CDynamicVB* AddVertexBuffer(CGraphicsDevice* device, uint32_t vertices);
+
 // Copies the collector's vertices but the last into a buffer (`previous`
 // first, then the pool in order, then a new buffer of at least
 // kVertexBufferVertices) and returns it, with the first vertex in `start`

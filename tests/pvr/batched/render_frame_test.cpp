@@ -288,9 +288,12 @@ TEST_F(RenderFrameTest, ReserveTakesChunksAndDiscardsOnlyOldBuffers) {
   EXPECT_EQ(vb.used, 0x8000u) << "the rest of the chunk is abandoned";
 }
 
-// A collector larger than a new buffer gets a buffer of its own size; the
-// pool keeps the buffers across renders and reuses them.
+// The pool's first buffer is made with the device, before any render; a
+// collector larger than it gets a buffer of its own size; the pool keeps
+// the buffers across renders and reuses them.
 TEST_F(RenderFrameTest, LargeCollectorGetsItsOwnBuffer) {
+  ASSERT_EQ(g_vertexBufferPool.size(), 1u);
+  EXPECT_EQ(g_vertexBufferPool[0]->capacity, kVertexBufferVertices);
   std::vector<TBlock> strip;
   const uint32_t n = kVertexBufferVertices + 6;
   for (uint32_t k = 0; k < n; ++k)
@@ -298,9 +301,9 @@ TEST_F(RenderFrameTest, LargeCollectorGetsItsOwnBuffer) {
                            0xFF0000FF, k + 1 == n));
   RenderScene(strip);
   ASSERT_EQ(ListDraws().size(), 1u);
-  ASSERT_EQ(g_vertexBufferPool.size(), 1u);
-  EXPECT_GE(g_vertexBufferPool[0]->capacity, n);
-  EXPECT_EQ(ListDraws()[0].count + 3, g_vertexBufferPool[0]->used - 0);
+  ASSERT_EQ(g_vertexBufferPool.size(), 2u);
+  EXPECT_GE(g_vertexBufferPool[1]->capacity, n);
+  EXPECT_EQ(ListDraws()[0].count + 3, g_vertexBufferPool[1]->used - 0);
   const size_t poolAfterFirst = g_vertexBufferPool.size();
   RenderScene(Rect(0, 0, 8, 8, 1.0f, 0xFFFFFFFF));
   EXPECT_EQ(g_vertexBufferPool.size(), poolAfterFirst) << "the second render reuses it";
