@@ -11,8 +11,13 @@
 //    the OpenGL draw calls they become, the OpenGL render against the
 //    recording device's (goal: at most 5 times), and the first OpenGL render
 //    after the device is created against a later one (goal: at most 3
-//    times).  With Mesa the first render also depends on Mesa's shader
-//    cache on disk; MESA_SHADER_CACHE_DISABLE=true shows it without.
+//    times).  On Mesa's software rasteriser most of the first render is
+//    the driver's: it generates code for each new combination of program,
+//    depth test and blend factors at the first draw that uses it (71 in
+//    this scene), and takes its first memory for binning; neither can be
+//    done ahead for combinations a guest has not used yet.  The code comes
+//    from Mesa's shader cache on disk when it is there;
+//    MESA_SHADER_CACHE_DISABLE=true shows the first render without it.
 // 2. The guest program strip_scene (a star field of 3,072 textured,
 //    translucent strips sent through the store queues every frame) booted
 //    as the program boots a file: main-loop turns per second, each the
