@@ -59,9 +59,6 @@ uint32_t GetWord(const uint8_t* p) {
   return v;
 }
 
-// Guest memory at `address` is about to change under the compiled code.
-void Invalidate(uint32_t address, uint64_t length) { NoteDeviceRamWrite(address, length); }
-
 void SystemInfo() {
   switch (Reg(7)) {
     case 0: LogPrintf("INFO::BIOS_SYS_INFO_INIT"); SetR0(0); break;
@@ -80,7 +77,7 @@ void FlashromInfo() {
     SetR0(kFailed);
     return;
   }
-  Invalidate(Reg(5), 8);
+  NoteDeviceRamWrite(Reg(5), 8);
   const uint32_t words[2] = {g_flashPartitions[partition].offset, g_flashPartitions[partition].size};
   PutWords(out, words, 2);
   SetR0(0);
@@ -94,7 +91,7 @@ void FlashromRead() {
     SetR0(kFailed);
     return;
   }
-  Invalidate(dst, size);
+  NoteDeviceRamWrite(dst, size);
   memcpy(out, g_flashRom + offset, size);
   SetR0(size);
 }
@@ -119,7 +116,7 @@ void SendCommand() {
       const uint64_t bytes = static_cast<uint64_t>(count) * CDrive::kSectorSize;
       uint8_t* out = RamRange(dst, bytes);
       if (!out) return SetR0(kFailed);
-      Invalidate(dst, bytes);
+      NoteDeviceRamWrite(dst, bytes);
       // A failed read leaves the buffer as it was; the request completes.
       if (g_drive && fad <= 0x7FFFFFFF && count <= 0x7FFFFFFF) {
         g_drive->ReadSectorsHostFp(out, static_cast<int>(fad), static_cast<int>(count), false,
@@ -137,7 +134,7 @@ void SendCommand() {
       if (!out) return SetR0(kFailed);
       uint32_t toc[CDrive::kTocWords];
       if (g_drive && g_drive->ReadTOC(toc) == 0) {
-        Invalidate(dst, sizeof toc);
+        NoteDeviceRamWrite(dst, sizeof toc);
         PutWords(out, toc, CDrive::kTocWords);
       }
       break;
@@ -166,7 +163,7 @@ void CheckDrive() {
   LogPrintf("INFO::BIOS_CDROM_CHECK_DRIVE");
   uint8_t* out = RamRange(Reg(4), 8);
   if (!out) return SetR0(kFailed);
-  Invalidate(Reg(4), 8);
+  NoteDeviceRamWrite(Reg(4), 8);
   const uint32_t words[2] = {0x80, 0x80};
   PutWords(out, words, 2);
   SetR0(0);
@@ -177,7 +174,7 @@ void SectorMode() {
   uint8_t* block = RamRange(Reg(4), 16);
   if (!block) return SetR0(kFailed);
   if (GetWord(block) == 1) {
-    Invalidate(Reg(4) + 4, 12);
+    NoteDeviceRamWrite(Reg(4) + 4, 12);
     const uint32_t words[3] = {0x2000, 0x400, 0x800};
     PutWords(block + 4, words, 3);
   }

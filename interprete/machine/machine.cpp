@@ -56,11 +56,10 @@ int BuildRendererOn(CGraphicsDevice* device, const TPresentWindow& window) {
   return result;
 }
 
-
-}  // namespace
-
 // The CPU's system-call hook (the CPU tests the range of the vectors).
 void SystemCallAt(uint32_t pc) { SystemBIOS::Call(pc); }
+
+}  // namespace
 
 void DriveStatusFrameTick() {
   if (g_frameTicks & 64) GdromUpdateDriveStatus();

@@ -56,13 +56,16 @@ inline const HWRegisters::TDeviceCallbacks* Device(uint32_t p) {
   return g_devices[(p - kHwRegBase) >> 2];
 }
 
-// The device's callback of one width for p (or its words' log name), or
-// null (p outside the block, no device, or the device leaves that width to
-// the block).
+// The device of p, or null (p outside the block, or no device).
+inline const HWRegisters::TDeviceCallbacks* DeviceOrNull(uint32_t p) {
+  return InBlock(p) ? Device(p) : nullptr;
+}
+
+// The device's callback of one width for p, or null (p outside the block,
+// no device, or the device leaves that width to the block).
 template <typename F>
 inline F Callback(uint32_t p, F HWRegisters::TDeviceCallbacks::*member) {
-  if (!InBlock(p)) return nullptr;
-  const HWRegisters::TDeviceCallbacks* d = Device(p);
+  const HWRegisters::TDeviceCallbacks* d = DeviceOrNull(p);
   return d ? d->*member : nullptr;
 }
 
@@ -181,9 +184,9 @@ MEMORY_READ_HANDLER(ReadWord) {
   // Only the GD-ROM drive's data port is read by words; with no device
   // answering, the bus reads all ones.
   uint32_t p = PhysicalAddress(address);
-  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
-  auto read = Callback(p, &TDeviceCallbacks::readWord);
-  uint32_t value = read ? read(p) : 0xFFFF;
+  const TDeviceCallbacks* device = DeviceOrNull(p);
+  const char* name = device ? device->wordLogName : nullptr;
+  uint32_t value = device && device->readWord ? device->readWord(p) : 0xFFFF;
   if (name)
     LogPrintf("INFO::%s::ReadWord (%x)[%08X] at %8x", name, value, address,
               Pc());
@@ -217,9 +220,9 @@ MEMORY_WRITE_HANDLER(WriteWord) {
   // Words are never stored: the drive's data port takes them through its
   // callbacks, and every word no device takes is dropped.
   uint32_t p = PhysicalAddress(address);
-  const char* name = Callback(p, &TDeviceCallbacks::wordLogName);
-  if (auto write = Callback(p, &TDeviceCallbacks::writeWord))
-    write(p, value & 0xFFFF);
+  const TDeviceCallbacks* device = DeviceOrNull(p);
+  const char* name = device ? device->wordLogName : nullptr;
+  if (device && device->writeWord) device->writeWord(p, value & 0xFFFF);
   if (name)
     LogPrintf("INFO::%s::WriteWord %02X -> [%08X] at %8x", name,
               value & 0xFFFF, address, Pc());
