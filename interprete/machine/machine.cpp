@@ -5,6 +5,7 @@
 #include "cd_rom/cd_drive.h"
 #include "gdrom/gdrom.h"
 #include "gdrom/system_bios.h"
+#include "machine/cpu_reset_register.h"
 #include "machine/time_slice.h"
 #include "maple/input.h"
 #include "maple/maple_bus.h"
@@ -169,8 +170,13 @@ void BuildMachine(const TMachineConfig& config) {
   g_drive = config.disc;
   if (Has(config, E_PART_GDROM)) GdromUpdateDriveStatus();
 
-  // 11. The machine's tick, which both engines call after a slice.
+  // 11. The machine's tick, which both engines call after a slice, and the
+  // CPU reset register, whose request both engines take at the start of a
+  // frame: the new machine starts one, with no request of an earlier run.
   g_machineSliceTick = TickMachineSliceForRecompiler;
+  RegisterCpuResetRegister();
+  g_recompiler.resetRequested = 0;
+  MarkMachineFrameStart();
 
   // 12. The recompiler last: it is built for this CPU object (its generated
   // code holds the CPU's field addresses).

@@ -18,8 +18,15 @@
 bool TickMachineSlice(uint32_t arm7StopAt = kArm7NoStop, bool* arm7Reached = nullptr);
 
 // One slice on the interpreter (g_sh4): its steps, then the machine's tick.
-// A stop code other than E_STOP_NONE ends the slice before the tick.
+// A stop code other than E_STOP_NONE ends the slice before the tick.  A
+// slice that starts a frame first makes the CPU reset the guest asked for
+// (as the recompiler's Run does at its start); the reset never falls inside
+// a slice, nor between the slices of a frame.
 uint32_t RunMachineSlice(uint32_t arm7StopAt = kArm7NoStop, bool* arm7Reached = nullptr);
+
+// The machine stands at the start of a frame (a new build): the next
+// slice starts one.  After that the ticks say where frames start.
+void MarkMachineFrameStart();
 
 // The tick as the recompiler calls it (its dispatcher calls TimeSliceTick,
 // which calls this through g_machineSliceTick); true when a frame ended.

@@ -184,10 +184,7 @@ void CRecompiler::Run() {
   // be one CPU, or the frame would never end.
   if (!initialised || !g_runEntry || g_sh4 != sh4)
     FatalError("recompiler: Run without a recompiler built for the CPU");
-  if (resetRequested) {
-    sh4->Reset();
-    resetRequested = 0;
-  }
+  ResetCpuIfRequested(sh4);
   g_frameDone = 0;
   // A delayed branch that single steps of the interpreter left between the
   // branch and its slot: blocks only start on whole instructions, and no
@@ -213,3 +210,9 @@ void CRecompiler::Run() {
 }
 
 void CRecompiler::RequestCpuReset() { resetRequested = 1; }
+
+void CRecompiler::ResetCpuIfRequested(CSh4* cpu) {
+  if (!resetRequested) return;
+  cpu->Reset();
+  resetRequested = 0;
+}

@@ -230,8 +230,12 @@ class CRecompiler : public CX86Emitter {
   // guest's again after.
   void EnterHostFpCode();
   void RestoreGuestFpControl();
-  // The SH-4 is reset at the start of the next Run.
+  // The SH-4 is reset at the start of the next frame: the next Run, or the
+  // machine's next slice that starts a frame on the interpreter.
   void RequestCpuReset();
+  // The requested reset, made now on `cpu` (CSh4::Reset) and consumed;
+  // nothing when none was requested.
+  void ResetCpuIfRequested(CSh4* cpu);
   // Puts the host's MXCSR (0x1F80) and x87 word in place; the shell calls it
   // after each frame and after the boot, which load the guest's.
   static void RestoreHostFpControl();
@@ -413,7 +417,7 @@ class CRecompiler : public CX86Emitter {
   uint8_t inDelaySlot;  // a delayed branch is translating its slot
   uint8_t loopMode;     // the loop path of a loop block is translated
   uint8_t hostFpActive;   // between EnterHostFpCode and RestoreGuestFpControl
-  uint8_t resetRequested;  // consumed by the next Run
+  uint8_t resetRequested;  // consumed at the start of the next frame
   // Code room kept free before a compile (kCompileCodeMargin; tests lower
   // it to reach the overrun path).
   uint32_t compileCodeMargin;

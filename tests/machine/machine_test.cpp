@@ -203,6 +203,112 @@ TEST_F(MachineTest, DevicesAnswerTheirFixedReads) {
   }
 }
 
+// --- the system bus's dword-write effects on the whole machine ------------
+
+uint32_t Stored(uint32_t reg) { return HWRegisters::RawReadDword(reg); }
+
+// What the guest writes and reads of the system-bus block, through the page
+// tables' handlers as a store of the CPU reaches them.
+void GuestWrite(uint32_t address, uint32_t value) { HWRegisters::WriteLong(address, value); }
+
+// Every register of the system bus's dword-write effects, as the hardware
+// documents them: each has a device whose dword write is its effect.  The
+// GD-ROM drive's DMA registers also log their writes twice; the direction
+// register's second line is all it does.
+TEST_F(MachineTest, EveryDwordWriteEffectIsRegistered) {
+  BuildMachine(config_);
+  struct TRow {
+    uint32_t address;
+    const char* effect;
+    bool acts;         // a dword write calls the device
+    bool tracedTwice;  // and is logged before it as well
+  } rows[] = {
+      {0x5F6808, "channel-2 DMA start", true, false},
+      {0x5F6820, "sort DMA start (a message box)", true, false},
+      {0x5F6890, "CPU reset request", true, false},
+      {0x5F6900, "normal interrupt status: write 1 to clear", true, false},
+      {0x5F6904, "external interrupt status: bits 0-1 clear", true, false},
+      {0x5F6908, "error interrupt status: write 1 to clear", true, false},
+      {0x5F6C18, "Maple DMA start", true, false},
+      {0x5F740C, "GD-ROM DMA direction: its extra log line", false, true},
+      {0x5F7414, "GD-ROM DMA enable", true, true},
+      {0x5F7418, "GD-ROM DMA start", true, true},
+      {0x5F7814, "G2 DMA channel 0 enable", true, false},
+      {0x5F7818, "G2 DMA channel 0 start", true, false},
+      {0x5F7834, "G2 DMA channel 1 enable", true, false},
+      {0x5F7838, "G2 DMA channel 1 start", true, false},
+      {0x5F7854, "G2 DMA channel 2 enable", true, false},
+      {0x5F7858, "G2 DMA channel 2 start", true, false},
+      {0x5F7874, "G2 DMA channel 3 enable", true, false},
+      {0x5F7878, "G2 DMA channel 3 start", true, false},
+      {0x5F8008, "tile accelerator soft reset", true, false},
+      {0x5F8014, "STARTRENDER", true, false},
+      {0x5F8144, "tile accelerator list init", true, false},
+      {0x5F8160, "tile accelerator list continue", true, false},
+  };
+  for (const TRow& r : rows) {
+    // The P0 address and its P2 mirror reach the same callbacks.
+    for (uint32_t address : {r.address, 0xA0000000u | r.address}) {
+      const HWRegisters::TDeviceCallbacks* device = HWRegisters::DeviceAt(address);
+      ASSERT_NE(device, nullptr) << std::hex << address << ": " << r.effect << " is plain storage";
+      EXPECT_EQ(device->writeDword != nullptr, r.acts) << std::hex << address << ": " << r.effect;
+      EXPECT_EQ(device->traceWritesTwice, r.tracedTwice) << std::hex << address << ": " << r.effect;
+    }
+  }
+  // FB_R_SOF1 (0x5F8050): the renderer's hook for its writes does nothing;
+  // the display reads the register when it draws, so the store is all it
+  // needs.
+  GuestWrite(0xA05F8050, 0x00200000);
+  EXPECT_EQ(HWRegisters::ReadDword(0xA05F8050), 0x00200000u);
+}
+
+// A few of the effects, as the guest sees them.
+TEST_F(MachineTest, DwordWritesDoWhatTheRegistersSay) {
+  BuildMachine(config_);
+  // The CPU reset: only the key asks for it, at any of the block's mirrors;
+  // the store keeps the value either way.
+  g_recompiler.resetRequested = 0;
+  for (uint32_t value : {0x7610u, 0x7612u, 0x17611u, 0u, 0xFFFFFFFFu}) {
+    GuestWrite(0xA05F6890, value);
+    EXPECT_EQ(g_recompiler.resetRequested, 0) << std::hex << value;
+    EXPECT_EQ(Stored(0x5F6890), value);
+  }
+  GuestWrite(0x005F6890, 0x7611);
+  EXPECT_EQ(g_recompiler.resetRequested, 1);
+  EXPECT_EQ(Stored(0x5F6890), 0x7611u);
+  g_recompiler.resetRequested = 0;
+  GuestWrite(0xA05F6890, 0x7611);
+  EXPECT_EQ(g_recompiler.resetRequested, 1);
+  g_recompiler.resetRequested = 0;
+
+  // The status words: write 1 to clear, the external word only its bits
+  // 0 and 1.
+  HWRegisters::RawWriteLong(0x5F6900, 0x0008001C);
+  GuestWrite(0xA05F6900, 0x00080004);
+  EXPECT_EQ(Stored(0x5F6900), 0x00000018u);
+  HWRegisters::RawWriteLong(0x5F6904, 0x0000000F);
+  GuestWrite(0xA05F6904, 0xFFFFFFFF);
+  EXPECT_EQ(Stored(0x5F6904), 0x0000000Cu);
+
+  // G2 channel 2: enable and start set, main RAM to sound RAM, the end bit
+  // (status word 0, bit 15) raised, the channel's registers cleared.
+  const uint8_t pattern[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  memcpy(RamPointer(0x8C100000), pattern, sizeof pattern);
+  memset(g_waveRam + 0x1000, 0, sizeof pattern);
+  HWRegisters::RawWriteLong(0x5F6900, 0);
+  GuestWrite(0xA05F7840, 0x00801000);
+  GuestWrite(0xA05F7844, 0x0C100000);
+  GuestWrite(0xA05F7848, sizeof pattern);
+  GuestWrite(0xA05F7854, 1);
+  EXPECT_NE(memcmp(g_waveRam + 0x1000, pattern, sizeof pattern), 0)
+      << "the enable alone started the channel";
+  GuestWrite(0xA05F7858, 1);
+  EXPECT_EQ(memcmp(g_waveRam + 0x1000, pattern, sizeof pattern), 0);
+  EXPECT_EQ(Stored(0x5F6900) & (1u << 15), 1u << 15);
+  EXPECT_EQ(Stored(0x5F7854), 0u);
+  EXPECT_EQ(Stored(0x5F7858), 0u);
+}
+
 // An ARM7 that a test made current is the test's: the reset leaves it.
 TEST_F(MachineTest, ResetDeletesOnlyWhatTheBuildMade) {
   BuildMachine(GuestMachineConfig());

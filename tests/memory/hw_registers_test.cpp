@@ -161,8 +161,9 @@ TEST_F(HwRegisters, DwordWriteEffects) {
       {0x5F6820, 0, 0x00000001, 0x00000001, 1},
       {0x5F6820, 0, 0x00000002, 0x00000002, 0},
       // Registers whose devices are not built yet keep the value only.
+      // (0x5F6890 = 0x7611, the CPU reset request, belongs to the machine,
+      // which registers it: tests/machine.)
       {0x5F6808, 0, 0x00000001, 0x00000001, 0},
-      {0x5F6890, 0, 0x00007611, 0x00007611, 0},
       {0x5F6890, 0, 0x00007610, 0x00007610, 0},
       {0x5F6C18, 0, 0x00000001, 0x00000001, 0},
       {0x5F740C, 0, 0x00000001, 0x00000001, 0},
