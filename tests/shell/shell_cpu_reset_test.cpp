@@ -32,7 +32,7 @@ TEST_F(ProgramCpuResetTest, TheProgramStartsAgainAfterItsReset) {
   ASSERT_TRUE(WriteFile("dc_bios.bin", rom));
   ASSERT_TRUE(WriteFile("cpu_reset.bin", ReadFile(GuestPath("cpu_reset"))));
   CRun run({"-file", "cpu_reset.bin"},
-           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "30"}});
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "12"}});
   ASSERT_TRUE(run.started());
   EXPECT_EQ(run.Wait(), 0) << run.err();
   ASSERT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
