@@ -12,6 +12,9 @@ using namespace cd_rom;
 Clla_cdrom::~Clla_cdrom() { End(); }
 
 TError Clla_cdrom::Init(const char* driveName) {
+  // The object is usable from here on, drive or not: without one it answers
+  // as a drive without a disc, and the result says the drive is missing.
+  ok = true;
   if (!tocBuffer) tocBuffer = new CDrive::TDriveTOC();
   spare = false;
   lastLoadCompleted = false;
@@ -20,7 +23,6 @@ TError Clla_cdrom::Init(const char* driveName) {
     tocValid = false;
     return E_LLA_NO_DRIVE;
   }
-  ok = true;
   ResetTOC();
   return E_LLA_OK;
 }

@@ -46,6 +46,7 @@ class CD_ROM_EXPORT Clla_cdrom {
   void AbortCommand();
   // The media check and, when a disc arrived, the re-read.
   void Refresh();
+  // Set by Init, whether or not the drive opened; cleared by End.
   bool IsOk() const { return ok; }
   // Never set: every read is complete when ReadSectors returns.
   bool IsLastLoadCompleted() const { return lastLoadCompleted; }

@@ -21,6 +21,7 @@
 #include "shell/controls_dialog.h"
 #include "shell/debug_view.h"
 #include "shell/dialogs.h"
+#include "shell/menu_keys.h"
 #include "shell/pictures.h"
 
 const char kMainWindowTitle[] = "Tolvena Dirid v0.1";
@@ -52,6 +53,12 @@ struct TWindowState {
   bool fences = false;          // the context has fence objects (OpenGL 3.2)
   GLsync presentedFrame = nullptr;  // the GL work of the last shown frame
   float menuBarHeight = 0;
+  // The menu bar's keyboard state: the menu open (its index, -1 none, as the
+  // last frame left it and the keys since changed it), the menu a key asked
+  // to open at the next frame (-1 none), and a key's request to close it.
+  int openMenu = -1;
+  int menuToOpen = -1;
+  bool closeMenu = false;
   SDL_Surface* icon = nullptr;
   // The floating-point state of the host code (SDL, ImGui, OpenGL), put back
   // after guest code set its own.
@@ -100,6 +107,37 @@ void PrintBootSummary() {
   fflush(stdout);
 }
 
+// The menu bar: "&Options" and "&Help", their letters underlined.
+const std::vector<TMenu>& MenuBar() {
+  static const std::vector<TMenu> bar = {
+      {"&Options",
+       {{"Init", E_CMD_INIT},
+        {"ConfigureControls", E_CMD_CONFIGURE_CONTROLS},
+        {"ConfigureDrive", E_CMD_CONFIGURE_DRIVE},
+        {"E&xit", E_CMD_EXIT}}},
+      {"&Help", {{"&About ...", E_CMD_ABOUT}}},
+  };
+  return bar;
+}
+
+// A key pressed on the main window, for the menu bar's access keys: the
+// menu opens at the next frame; an item picked is carried out after it.
+void HandleMenuKey(const SDL_KeyboardEvent& key) {
+  if (key.repeat || !g_hWnd || key.windowID != SDL_GetWindowID(g_hWnd)) return;
+  const TMenuKeyAction action =
+      MenuKeyAction(MenuBar(), g_window.openMenu, key.keysym.sym,
+                    (key.keysym.mod & KMOD_ALT) != 0, (key.keysym.mod & KMOD_CTRL) != 0);
+  if (action.openMenu >= 0) {
+    g_window.menuToOpen = g_window.openMenu = action.openMenu;
+    g_window.closeMenu = false;
+  }
+  if (action.closeMenu) {
+    g_window.closeMenu = true;
+    g_window.openMenu = -1;
+  }
+  if (action.command) PostCommand(action.command);
+}
+
 bool IsCloseRequest(const SDL_Event& e) {
   if (e.type == SDL_QUIT) return true;
   return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -115,13 +153,15 @@ void CountTurnTowardsQuit() {
 // One turn of an event loop (the main loop's or a dialog's): reads every
 // pending event.  A close event becomes the program's close request.  False
 // once the program is asked to end, by an event or otherwise (a signal, the
-// test switch's count of turns).
-bool ReadEvents() {
+// test switch's count of turns).  `menuKeys`: the menu bar takes its access
+// keys (not while a dialog is open).
+bool ReadEvents(bool menuKeys) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     // The debugger's window has its own ImGui and its own keys.
     if (DebugViewTakesEvent(e)) continue;
     if (g_window.imguiSdl) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (menuKeys && e.type == SDL_KEYDOWN) HandleMenuKey(e.key);
     HandleInputEvent(e);
     if (IsCloseRequest(e)) {
       RequestClose();
@@ -211,22 +251,29 @@ void DrawPictureArea() {
       ImVec2(0, top), ImVec2(size.x, size.y), ImVec2(0, 1), ImVec2(1, 0));
 }
 
-// The menu bar.  Win32 underlines the letter after "&"; ImGui shows the
-// labels without it.
+// The menu bar, with the access keys' letters underlined.  A menu that a
+// key opened is opened here as ImGui opens one on a click: as the bar's
+// popup of that label.
 void DrawMenuBar() {
   if (!ImGui::BeginMainMenuBar()) return;
   g_window.menuBarHeight = ImGui::GetWindowSize().y;
-  if (ImGui::BeginMenu("Options")) {
-    if (ImGui::MenuItem("Init")) PostCommand(E_CMD_INIT);
-    if (ImGui::MenuItem("ConfigureControls")) PostCommand(E_CMD_CONFIGURE_CONTROLS);
-    if (ImGui::MenuItem("ConfigureDrive")) PostCommand(E_CMD_CONFIGURE_DRIVE);
-    if (ImGui::MenuItem("Exit")) PostCommand(E_CMD_EXIT);
+  const std::vector<TMenu>& bar = MenuBar();
+  int open = -1;
+  for (size_t m = 0; m < bar.size(); ++m) {
+    if (g_window.menuToOpen == static_cast<int>(m))
+      ImGui::OpenPopup(ShownLabel(bar[m].label).c_str());
+    if (!BeginMenuWithAccessKey(bar[m].label)) continue;
+    if (g_window.closeMenu)
+      ImGui::CloseCurrentPopup();
+    else
+      open = static_cast<int>(m);
+    for (const TMenuItem& item : bar[m].items)
+      if (MenuItemWithAccessKey(item.label)) PostCommand(item.command);
     ImGui::EndMenu();
   }
-  if (ImGui::BeginMenu("Help")) {
-    if (ImGui::MenuItem("About ...")) PostCommand(E_CMD_ABOUT);
-    ImGui::EndMenu();
-  }
+  g_window.openMenu = open;
+  g_window.menuToOpen = -1;
+  g_window.closeMenu = false;
   ImGui::EndMainMenuBar();
 }
 
@@ -404,6 +451,8 @@ void DestroyMainWindow() {
   if (g_window.icon) SDL_FreeSurface(g_window.icon);
   g_window.icon = nullptr;
   g_postedCommands.clear();
+  g_window.openMenu = g_window.menuToOpen = -1;
+  g_window.closeMenu = false;
 }
 
 void PostCommand(int command) { g_postedCommands.push_back(command); }
@@ -445,7 +494,7 @@ void DispatchCommand(int command) {
 void PumpMessages() {
   if (!g_running) return;
   CountTurnTowardsQuit();
-  if (!ReadEvents()) {
+  if (!ReadEvents(true)) {
     g_running = 0;
     return;
   }
@@ -465,7 +514,7 @@ int RunModal(const char* title, const std::function<int()>& dialogProc) {
   bool opened = false;
   while (!result) {
     if (g_messageBoxOpen) CountTurnTowardsQuit();
-    if (!ReadEvents()) g_running = 0;
+    if (!ReadEvents(false)) g_running = 0;
     if (!g_running) return E_ID_CANCEL;
     DrawFrame(
         [&] {

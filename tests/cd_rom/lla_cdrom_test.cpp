@@ -269,7 +269,7 @@ TEST_F(LlaCdromTest, NoDriveNoRequest) {
   CdRomSetRequests(&elsewhere);
   Open("e:");
   EXPECT_NE(last_, E_LLA_OK);
-  EXPECT_FALSE(lla_->IsOk());
+  EXPECT_TRUE(lla_->IsOk());  // initialised all the same
   const int before = elsewhere.requests;
   CDrive::TDriveTOC toc;
   memset(&toc, 0x5A, sizeof toc);
@@ -289,12 +289,36 @@ TEST_F(LlaCdromTest, NoDriveNoRequest) {
   CdRomSetRequests(&fake_);
 }
 
+// Init sets ok whatever became of the drive; only the result tells a
+// missing drive.  End clears it.
 TEST_F(LlaCdromTest, OkFollowsInitAndEnd) {
   Destroy_lla_cdrom(nullptr);
-  Open();
-  EXPECT_TRUE(lla_->IsOk());
-  lla_->End();
-  EXPECT_FALSE(lla_->IsOk());
+  struct TCase {
+    const char* what;
+    bool disc;
+    const char* name;
+    bool opens;
+  };
+  const TCase cases[] = {
+      {"drive with a disc", true, "e:", true},
+      {"drive without a disc", false, "e:", true},
+      {"drive that does not open", true, "f:", false},
+      {"not a drive name", true, "e", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFakeDriveRequests fake("/dev/sr1");
+    if (c.disc) fake.Insert(DataDisc(PatternBytes(10 * 2048, 1), 1));
+    CdRomSetRequests(&fake);
+    Open(c.name);
+    EXPECT_EQ(last_ == E_LLA_OK, c.opens);
+    EXPECT_TRUE(lla_->IsOk());
+    lla_->End();
+    EXPECT_FALSE(lla_->IsOk());
+    Destroy_lla_cdrom(lla_);
+    lla_ = nullptr;
+  }
+  CdRomSetRequests(&fake_);
 }
 
 // --- malformed drive answers ------------------------------------------------

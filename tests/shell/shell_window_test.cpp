@@ -6,6 +6,8 @@
 // file, to be looked at.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "program_run.h"
+#include "x11_client.h"
 #include "platform/close_request.h"
 #include "platform/fp_control.h"
 #include "recompiler/recompiler.h"
@@ -186,15 +190,65 @@ TEST_F(MainWindowTest, PictureAreaScalesWithTheWindow) {
   EXPECT_LT(bad, (kSplashWidth / 3) * (kSplashHeight / 3) / 50);
 }
 
-void PushKey(SDL_Scancode code, bool down) {
+// A key event on the main window, with the modifiers held at the time.
+void PushKey(SDL_Scancode code, bool down, Uint16 mod = KMOD_NONE) {
   SDL_Event e;
   SDL_zero(e);
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = code;
   e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  e.key.keysym.mod = mod;
   e.key.windowID = SDL_GetWindowID(g_hWnd);
   SDL_PushEvent(&e);
+}
+
+// A key pressed and let go.
+void PushTap(SDL_Scancode code) {
+  PushKey(code, true);
+  PushKey(code, false);
+}
+
+// Alt held down, `letter` pressed and let go, Alt let go.
+void PushAltKey(SDL_Scancode letter) {
+  PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
+  PushKey(letter, true, KMOD_LALT);
+  PushKey(letter, false, KMOD_LALT);
+  PushKey(SDL_SCANCODE_LALT, false);
+}
+
+// The dark pixels (a menu's text) in a rectangle of `shot`.
+int DarkPixels(const TShot& shot, int x0, int y0, int w, int h) {
+  int dark = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] + p[1] + p[2] < 300) ++dark;
+    }
+  return dark;
+}
+
+// Where an open menu shows its items: below its label, left of the splash
+// picture and above it, an area of the window's white ground while no menu
+// is open.
+constexpr int kOptionsMenuX = 0;
+constexpr int kHelpMenuX = 60;
+constexpr int kMenuAreaWidth = 55;
+constexpr int kMenuAreaHeight = 16;
+
+// Presses Enter in every dialog that opens: the key goes down at one tick
+// and up at the next, so that each press falls into a frame of its own.
+Uint32 PressEnterInTurn(Uint32 interval, void*) {
+  static bool down = false;
+  down = !down;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.keysym.sym = SDLK_RETURN;
+  SDL_PushEvent(&e);
+  return interval;
 }
 
 TEST_F(MainWindowTest, DialogsEndWithTheirKeysAndOnACloseRequest) {
@@ -244,6 +298,228 @@ TEST_F(MainWindowTest, MenuCommandsReachDispatch) {
   EXPECT_EQ(g_running, 0);
   EXPECT_EQ(g_started, 0);
   SDL_FlushEvent(SDL_QUIT);
+}
+
+// With the keyboard on the window and no mouse: X alone picks nothing;
+// Alt+O opens Options, and X there picks Exit, which ends the main loop as
+// the menu's click does (the program then saves and ends in order).
+TEST_F(MainWindowTest, AltOThenXPicksExit) {
+  const int bar = MenuBarHeight();
+  PushTap(SDL_SCANCODE_X);
+  PumpMessages();
+  EXPECT_EQ(g_running, 1);
+  EXPECT_EQ(DarkPixels(Draw("no_menu"), kOptionsMenuX, bar + 2, kMenuAreaWidth, kMenuAreaHeight), 0);
+
+  PushAltKey(SDL_SCANCODE_O);
+  PumpMessages();
+  EXPECT_GT(DarkPixels(Draw("options_by_key"), kOptionsMenuX, bar + 2, kMenuAreaWidth,
+                       kMenuAreaHeight),
+            10)
+      << "Options is not open";
+  EXPECT_EQ(g_running, 1);
+
+  PushTap(SDL_SCANCODE_X);
+  PumpMessages();
+  EXPECT_EQ(g_running, 0);
+  EXPECT_TRUE(CloseRequested());
+}
+
+// Runs of indexes in [from, to) where `dark(i)` holds, split where it fails
+// for at least `gap` indexes in a row: the text's lines (rows) or words
+// (columns).
+template <typename F>
+std::vector<std::pair<int, int>> DarkRuns(int from, int to, int gap, F dark) {
+  std::vector<std::pair<int, int>> runs;
+  int blank = gap;
+  for (int i = from; i < to; ++i) {
+    if (!dark(i)) {
+      ++blank;
+      continue;
+    }
+    if (blank >= gap)
+      runs.push_back({i, i});
+    else
+      runs.back().second = i;
+    blank = 0;
+  }
+  return runs;
+}
+
+bool IsDark(const TShot& shot, int x, int y) {
+  const uint8_t* p = shot.At(x, y);
+  return p[0] + p[1] + p[2] < 300;
+}
+
+// The words of the text in rows [y0, y1] and columns [x0, x1): the first
+// and last columns of each.
+std::vector<std::pair<int, int>> Words(const TShot& shot, int x0, int x1, int y0, int y1) {
+  return DarkRuns(x0, x1, 8, [&](int x) {
+    for (int y = y0; y <= y1; ++y)
+      if (IsDark(shot, x, y)) return true;
+    return false;
+  });
+}
+
+// The lines of the text in rows [y0, y1) and columns [x0, x1): the first and
+// last rows of each (an underline belongs to its line).
+std::vector<std::pair<int, int>> Lines(const TShot& shot, int x0, int x1, int y0, int y1) {
+  return DarkRuns(y0, y1, 3, [&](int y) {
+    for (int x = x0; x < x1; ++x)
+      if (IsDark(shot, x, y)) return true;
+    return false;
+  });
+}
+
+// In the word whose ink starts at column `start`, in rows [y0, y1]: letter
+// `key` is underlined (the lowest dark row under it is a dark run across
+// the first five columns of its ink, wider than the foot of any of the
+// letters in these labels) and the letters `plain` (none with a descender)
+// have nothing in that row.  The letters are ImGui's font's, all one
+// advance wide.
+void ExpectUnderlined(const TShot& shot, int start, int y0, int y1, int key,
+                      std::initializer_list<int> plain, const char* what) {
+  SCOPED_TRACE(what);
+  const int advance = static_cast<int>(ImGui::CalcTextSize("M").x);
+  ASSERT_GT(advance, 4);
+  auto cell = [&](int letter) { return start - 1 + letter * advance; };
+  int ink = -1;
+  for (int x = cell(key); x < cell(key + 1) && ink < 0; ++x)
+    for (int y = y0; y <= y1; ++y)
+      if (IsDark(shot, x, y)) {
+        ink = x;
+        break;
+      }
+  ASSERT_GE(ink, 0) << "no letter there";
+  int row = -1;
+  for (int y = y1; y >= y0 && row < 0; --y)
+    for (int x = ink; x < ink + 5; ++x)
+      if (IsDark(shot, x, y)) row = y;
+  ASSERT_GE(row, 0);
+  for (int x = ink; x < ink + 5; ++x) EXPECT_TRUE(IsDark(shot, x, row)) << "no underline at " << x;
+  for (int letter : plain)
+    for (int x = cell(letter); x < cell(letter + 1); ++x)
+      EXPECT_FALSE(IsDark(shot, x, row)) << "letter " << letter << " underlined at " << x;
+}
+
+// The access keys' letters are underlined in the picture, and only they:
+// "&Options" and "&Help" in the bar, "E&xit" and "&About ..." in their
+// menus.
+TEST_F(MainWindowTest, AccessKeysAreUnderlined) {
+  const int bar = MenuBarHeight();
+  TShot shot = Draw("menu_bar");
+  const auto labels = Words(shot, 0, kScreenWidth, 0, bar - 1);
+  ASSERT_EQ(labels.size(), 2u);
+  ExpectUnderlined(shot, labels[0].first, 0, bar - 1, 0, {2, 3, 4, 5, 6}, "Options");
+  ExpectUnderlined(shot, labels[1].first, 0, bar - 1, 0, {1, 2}, "Help");
+
+  // The menus' items, above the splash picture.
+  PushAltKey(SDL_SCANCODE_O);
+  PumpMessages();
+  shot = Draw("options_menu");
+  const int below = bar + 2, above = bar + kSplashY - 4;
+  auto items = Lines(shot, 0, kSplashX - 1 + 100, below, above);
+  ASSERT_EQ(items.size(), 4u) << "Init, ConfigureControls, ConfigureDrive, Exit";
+  auto words = Words(shot, 0, 200, items[3].first, items[3].second);
+  ASSERT_EQ(words.size(), 1u);
+  ExpectUnderlined(shot, words[0].first, items[3].first, items[3].second, 1, {0, 2, 3}, "Exit");
+
+  PushAltKey(SDL_SCANCODE_H);
+  PumpMessages();
+  shot = Draw("help_menu");
+  items = Lines(shot, labels[1].first - 8, labels[1].first + 150, below, above);
+  ASSERT_EQ(items.size(), 1u) << "About ...";
+  words = Words(shot, labels[1].first - 8, labels[1].first + 150, items[0].first, items[0].second);
+  ASSERT_EQ(words.size(), 2u) << "About, ...";
+  ExpectUnderlined(shot, words[0].first, items[0].first, items[0].second, 0, {1, 2, 3, 4}, "About");
+}
+
+// Alt+H opens Help and A there opens the About box (ended here by Enter);
+// the menu is closed when the box is gone.
+TEST_F(MainWindowTest, AltHThenAOpensAbout) {
+  const int bar = MenuBarHeight();
+  ASSERT_EQ(ImGui::FindWindowByName("About Tolvena"), nullptr);
+  PushAltKey(SDL_SCANCODE_H);
+  PumpMessages();
+  EXPECT_GT(DarkPixels(Draw("help_by_key"), kHelpMenuX, bar + 2, kMenuAreaWidth, kMenuAreaHeight),
+            10)
+      << "Help is not open";
+  EXPECT_EQ(ImGui::FindWindowByName("About Tolvena"), nullptr);
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+  const SDL_TimerID timer = SDL_AddTimer(300, PressEnterInTurn, nullptr);
+  PushTap(SDL_SCANCODE_A);
+  PumpMessages();  // the About box's own loop runs until an Enter ends it
+  SDL_RemoveTimer(timer);
+  EXPECT_NE(ImGui::FindWindowByName("About Tolvena"), nullptr) << "the About box did not open";
+  EXPECT_EQ(g_running, 1);
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+  PumpMessages();
+  EXPECT_EQ(DarkPixels(Draw("after_about"), kHelpMenuX, bar + 2, kMenuAreaWidth, kMenuAreaHeight),
+            0)
+      << "Help stayed open";
+}
+
+// Light pixels (an open menu's ground) in a rectangle of `rgb`, `width`
+// pixels a row.
+int LightPixels(const std::vector<uint8_t>& rgb, int width, int x0, int y0, int w, int h) {
+  int light = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      if (p[0] + p[1] + p[2] > 600) ++light;
+    }
+  return light;
+}
+
+// The real program on the X server, its window focused and no mouse: Alt+O
+// opens Options (seen in the window's pixels, over the black picture of a
+// guest that draws nothing), and X picks Exit: the program saves the flash,
+// the memory card and the configuration and ends with status 0.
+TEST_F(MainWindowTest, ProgramEndsInOrderByAltOThenX) {
+  if (strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+    GTEST_SKIP() << "needs an X server (xvfb-run with SDL_VIDEODRIVER=x11)";
+  const int bar = MenuBarHeight();
+  ASSERT_TRUE(WriteFile("sleep.bin", ReadFile(GuestPath("sleep_forever"))));
+  CRun run({"-file sleep.bin"}, {{"SDL_VIDEODRIVER", "x11"},
+                                 {"DISPLAY", getenv("DISPLAY")},
+                                 {"TOLVENA_AUTOINIT", "1"}});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.WaitForOutput("booted")) << run.err();
+
+  CX11Client x;
+  ASSERT_TRUE(x.connected());
+  // Hang guards only, far above what a loaded machine needs.
+  using std::chrono::steady_clock;
+  auto deadline = steady_clock::now() + std::chrono::seconds(120);
+  while (!x.FindWindowOf(run.pid()) && steady_clock::now() < deadline && !run.Ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(x.FindWindowOf(run.pid())) << "no window of the program";
+
+  // The program takes the focus a moment after the server gives it, and
+  // draws the menu a frame after the key: the keys are sent again until the
+  // menu shows.
+  bool open = false;
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  deadline = steady_clock::now() + std::chrono::seconds(120);
+  while (!open && steady_clock::now() < deadline && !run.Ended()) {
+    x.Focus();
+    x.Key("Alt_L", true, false);
+    x.Key("o", true, true);
+    x.Key("o", false, true);
+    x.Key("Alt_L", false, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    open = x.Grab(&rgb, &w, &h) && h > bar + 20 &&
+           LightPixels(rgb, w, 2, bar + 4, kMenuAreaWidth - 4, kMenuAreaHeight - 4) >
+               kMenuAreaWidth * kMenuAreaHeight / 4;
+  }
+  ASSERT_TRUE(open) << "Options did not open";
+  x.Key("x", true, false);
+  x.Key("x", false, false);
+  EXPECT_EQ(run.Wait(), 0) << run.err();
+  EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
+  EXPECT_EQ(ReadFile("vms.bin").size(), 0x20000u);
+  EXPECT_EQ(ReadFile("tolvena.cfg").size(), 1u);
 }
 
 }  // namespace
