@@ -6,8 +6,9 @@
 
 #include "pvr/ta_input_state.h"
 
-// The first parameter after a list ends (or after the set opens) names the
-// list: true when `pcw` named it now.
+// The parameter that opens a list (after a list ends or the set opens)
+// names it; which types may is the back end's choice.  True when `pcw`
+// named it now.
 bool TaTakeListType(uint32_t pcw);
 
 // An end-of-list parameter: nothing without an open list; else the list's

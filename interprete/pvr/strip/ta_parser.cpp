@@ -162,10 +162,17 @@ void TaWriteBlock(const uint32_t block[kTaBlockWords]) {
     case E_TA_PARAM_VERTEX:
       Vertex(block);
       break;
-    default:
-      // User tile clip, object list set and the reserved types: only the
-      // list they name matters.
+    case E_TA_PARAM_USER_TILE_CLIP:
+      // Names no list and leaves the open polygon open: a translucent list
+      // that starts with a clip whose list bits read opaque stays
+      // translucent, and vertices after it go on into the current strip.
+      break;
+    case E_TA_PARAM_OBJECT_LIST_SET:
       TakeListType(pcw);
+      CloseInput();
+      break;
+    default:
+      // The reserved types 3 and 6 only end the polygon before them.
       CloseInput();
       break;
   }

@@ -400,6 +400,96 @@ TEST_F(StripRendererTest, ListBBlendsWithoutDepthWrites) {
   EXPECT_EQ(b[1].states.render[E_RS_SRCBLEND], static_cast<uint32_t>(E_BLEND_SRCALPHA));
 }
 
+// A translucent list whose first parameter is a user tile clip with opaque
+// list bits: the clip names no list, so the header that follows does, and
+// the polygon is drawn with the blended states of list B and ends the
+// translucent list.
+TEST_F(StripRendererTest, ClipWithOpaqueBitsLeavesTheListTranslucent) {
+  const uint32_t blend = 4u << 29 | 5u << 26;  // source alpha, inverse source alpha
+  HWRegisters::RawWriteLong(kAsicStatus0, 0);
+  WriteRegister(kTaListInit, 0x80000000);
+  Feed(TBlock{Pcw(1, 0), 0, 0, 0, 0, 0, 19, 14});  // tiles 0-19 x 0-14: 640 x 480
+  Feed(Header(2, kDepthLess, blend));
+  Feed(Strip(20, 3));
+  Feed(EndOfList());
+  const uint32_t status = HWRegisters::RawReadDword(kAsicStatus0);
+  EXPECT_TRUE(status & (1u << E_ASIC_TRANSLUCENT_LIST_END));
+  EXPECT_FALSE(status & (1u << E_ASIC_OPAQUE_LIST_END));
+  Feed(Header(0, kDepthLess));
+  Feed(Strip(0, 3));
+  Feed(EndOfList());
+  Render();
+  const std::vector<TRecordedDraw> a = Draws(g_stripListA), b = Draws(g_stripListB);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  TScreenVertex v;
+  memcpy(&v, b[0].vertices.data(), sizeof v);
+  EXPECT_FLOAT_EQ(v.x, 19.5f);
+  EXPECT_EQ(b[0].states.render[E_RS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(b[0].states.render[E_RS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(b[0].states.render[E_RS_ZFUNC], static_cast<uint32_t>(E_CMP_GREATEREQUAL));
+  EXPECT_EQ(b[0].states.render[E_RS_SRCBLEND], static_cast<uint32_t>(E_BLEND_SRCALPHA));
+  EXPECT_EQ(b[0].states.render[E_RS_DESTBLEND], static_cast<uint32_t>(E_BLEND_INVSRCALPHA));
+  EXPECT_EQ(a[0].states.render[E_RS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(a[0].states.render[E_RS_ZFUNC], static_cast<uint32_t>(E_CMP_LESS));
+}
+
+// The parameter types besides headers, vertices and end of list: a user
+// tile clip does nothing (names no list, keeps the polygon open); an
+// object list set names the list only as a list's first parameter and ends
+// the polygon; the reserved types 3 and 6 only end the polygon.
+TEST_F(StripRendererTest, ClipObjectListSetAndReservedTypes) {
+  const uint32_t opaqueEnd = 1u << E_ASIC_OPAQUE_LIST_END,
+                 translucentEnd = 1u << E_ASIC_TRANSLUCENT_LIST_END;
+  const std::vector<TBlock> twoVertices = {Vertex(0, 10, 1, 0xFF00FF00),
+                                           Vertex(0, 20, 1, 0xFF00FF00)};
+  const TBlock lastVertex = Vertex(10, 10, 1, 0xFF00FF00, true);
+  struct TRow {
+    const char* name;
+    std::vector<TBlock> blocks;  // then an end of list
+    uint32_t listEnds;           // end-of-list interrupts raised
+    uint32_t recordsA, recordsB;
+  } rows[] = {
+      {"clip first", Join({TBlock{Pcw(1, 0)}, Header(2)}, Strip(0, 3)), translucentEnd, 0, 1},
+      {"clip inside a strip",
+       Join(Join({Header(2)}, twoVertices), {TBlock{Pcw(1, 0)}, lastVertex}), translucentEnd,
+       0, 1},
+      {"object list set first", Join({TBlock{Pcw(2, 2)}, Header(0)}, Strip(0, 3)),
+       translucentEnd, 0, 1},
+      {"object list set after a header",
+       Join({Header(0), TBlock{Pcw(2, 2)}, Header(0)}, Strip(0, 3)), opaqueEnd, 1, 0},
+      {"object list set inside a strip",
+       Join(Join({Header(2)}, twoVertices), {TBlock{Pcw(2, 0)}, lastVertex}), translucentEnd,
+       0, 0},
+      {"type 3 first", Join({TBlock{Pcw(3, 2)}, Header(0)}, Strip(0, 3)), opaqueEnd, 1, 0},
+      {"type 3 inside a strip",
+       Join(Join({Header(2)}, twoVertices), {TBlock{Pcw(3, 0)}, lastVertex}), translucentEnd,
+       0, 0},
+      {"type 6 first", Join({TBlock{Pcw(6, 0)}, Header(2)}, Strip(0, 3)), translucentEnd, 0, 1},
+      {"type 6 inside a strip",
+       Join(Join({Header(0)}, twoVertices), {TBlock{Pcw(6, 2)}, lastVertex}), opaqueEnd, 0,
+       0},
+  };
+  for (const TRow& r : rows) {
+    HWRegisters::RawWriteLong(kAsicStatus0, 0);
+    WriteRegister(kTaListInit, 0x80000000);
+    Feed(r.blocks);
+    Feed(EndOfList());
+    EXPECT_EQ(HWRegisters::RawReadDword(kAsicStatus0) & (opaqueEnd | translucentEnd),
+              r.listEnds)
+        << r.name;
+    EXPECT_EQ(g_stripListA.recordCount, r.recordsA) << r.name;
+    EXPECT_EQ(g_stripListB.recordCount, r.recordsB) << r.name;
+    // A strip that was kept open holds all three vertices.
+    for (const CStripList* list : {&g_stripListA, &g_stripListB}) {
+      if (list->recordCount == 1) {
+        EXPECT_EQ(list->records[0].end - list->records[0].first, 3u) << r.name;
+      }
+    }
+    EXPECT_EQ(g_taListType, -1) << r.name;
+  }
+}
+
 // W held at a render draws the lists as edges; the frame-rate line after
 // them, and the next render with W released, are filled.
 TEST_F(StripRendererTest, WireframeWhileWIsHeld) {
