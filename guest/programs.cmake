@@ -83,3 +83,8 @@ guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.
 guest_program(texture_flood pvr/texture_flood.c pvr/ta_send.S)
 guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_wait.S
               sound/sound_copy.S)
+# The same for one guest store: a channel-2 DMA of 196,608 headers with a
+# texture each, in a loop; and 8 x 8 textures, ever new, through the store
+# queues, 8,192 a frame.
+guest_program(texture_dma pvr/texture_dma.c)
+guest_program(small_texture_flood pvr/small_texture_flood.c pvr/ta_send.S pvr/vblank_wait.S)
