@@ -53,6 +53,7 @@
 #include "shell/boot.h"
 #include "shell/main_window.h"
 #include "sound/sound_mixer.h"
+#include "bench_window.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -251,20 +252,8 @@ int main() {
   DestroyRenderDevice();
 
   // OpenGL on the main window.
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    printf("no video: %s\n", SDL_GetError());
-    return 0;
-  }
-  RegisterMainWindowClass();
-  std::string error;
-  if (!CreateMainWindow(&error)) {
-    printf("no window: %s\n", error.c_str());
-    return 0;
-  }
   TPresentWindow window;
-  window.window = g_hWnd;
-  window.glContext = g_glContext;
-  window.pictureFramebuffer = PictureTargetFramebuffer();
+  if (!OpenBenchWindow(&window)) return 0;
   g_renderDevice = new CRenderDevice;
   double start = Now();
   if (g_renderDevice->Create(640, 480, window) != 0) {

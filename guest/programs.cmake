@@ -89,3 +89,8 @@ guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_
 # engines, and the real program).
 guest_program(cpu_reset shell/cpu_reset.c shell/cpu_reset_request.S)
 guest_rom(reset_rom bios/reset_rom.S)
+# The same for one guest store: a channel-2 DMA of 196,608 headers with a
+# texture each, in a loop; and 8 x 8 textures, ever new, through the store
+# queues, 8,192 a frame.
+guest_program(texture_dma pvr/texture_dma.c)
+guest_program(small_texture_flood pvr/small_texture_flood.c pvr/ta_send.S pvr/vblank_wait.S)

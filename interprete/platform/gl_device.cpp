@@ -483,11 +483,15 @@ CDeviceTexture* CGlDevice::CreateTexture(uint32_t width, uint32_t height,
 }
 
 // The driver keeps a copy of four bytes a texel (every format is RGBA8 or
-// RGB8 inside), and a third more for the levels it generates.
+// RGB8 inside), and a third more for the levels it generates; and each
+// texture has objects of its own in the driver whatever its size (the
+// texture and image objects, the resource, the sampler views), which
+// dominate for small textures.
 uint64_t CGlDevice::TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
                                      TTextureFormat format) const {
   uint64_t driver = static_cast<uint64_t>(width) * height * 4;
   if (usage & kUsageAutoGenMipmap) driver += driver / 3;
+  driver += kDriverTextureObjectBytes;
   return CGraphicsDevice::TextureHostBytes(width, height, usage, format) + driver;
 }
 

@@ -57,6 +57,9 @@ class CGlDevice : public CGraphicsDevice {
                                 TPool pool) override;
   uint64_t TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
                             TTextureFormat format) const override;
+  // What the driver keeps for a texture beyond its texels (measured by
+  // bench/texture_memory_bench: about 1,500 bytes with Mesa's llvmpipe).
+  static constexpr uint64_t kDriverTextureObjectBytes = 1536;
   bool Clear(uint32_t flags, uint32_t color, float z) override;
   bool DrawPrimitive(TPrimitiveType type, uint32_t start, uint32_t count) override;
   // One OpenGL call for all the draws.

@@ -83,9 +83,15 @@ void CTextureCache::Touch(TEntry* entry) {
   m_lru.splice(m_lru.end(), m_lru, entry->lru);
 }
 
+uint64_t CTextureCache::TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
+                                         TTextureFormat format) const {
+  if (!m_device) return 0;
+  return m_device->TextureHostBytes(width, height, usage, format) + kEntryHostBytes;
+}
+
 bool CTextureCache::MakeRoom(uint64_t bytes) {
-  if (bytes > m_hostBudget) return false;
-  while (*m_liveBytes > m_hostBudget - bytes) {
+  if (bytes > m_hostBudget || m_maxTextures == 0) return false;
+  while (*m_liveBytes > m_hostBudget - bytes || m_entries.size() >= m_maxTextures) {
     if (m_lru.empty()) return false;
     auto it = m_entries.find(m_lru.front());
     // Each use moves an entry to the back, so from the first entry used in
@@ -173,12 +179,13 @@ TTextureRef CTextureCache::GetTexture(const TTextureDesc& desc, const uint32_t* 
 
   if (!m_device) return nullptr;
   const uint32_t usage = desc.mipmapped ? kUsageAutoGenMipmap : 0;
-  const uint64_t hostBytes = m_device->TextureHostBytes(desc.width, desc.height, usage, format);
+  const uint64_t hostBytes = TextureHostBytes(desc.width, desc.height, usage, format);
   if (!MakeRoom(hostBytes)) {
     if (!m_budgetWarned)
       LogPrintf("WARNING_L1::TextureCache: the textures in use fill the %llu kB host-memory "
-                "budget; polygons with new textures are drawn untextured",
-                static_cast<unsigned long long>(m_hostBudget >> 10));
+                "budget or the %u textures the cache holds; polygons with new textures are "
+                "drawn untextured",
+                static_cast<unsigned long long>(m_hostBudget >> 10), m_maxTextures);
     m_budgetWarned = true;
     return nullptr;
   }

@@ -15,10 +15,15 @@
 // The host memory of all textures alive (in the cache or held by the
 // renderer after the cache let go) has a budget that holds whenever a
 // texture is made: a guest sending ever new texture words must not grow the
-// process without end.  Over budget, the least recently used entries not
-// used since the list set being collected opened are dropped first; if that
-// is not enough, the new texture is not made and the polygon goes
-// untextured.
+// process without end.  A texture counts its texels and the fixed cost of
+// a texture whatever its size (the driver's texture object, the entry, the
+// write watch), so a flood of tiny textures meets the budget as large ones
+// do.  The number of entries is capped as well: it bounds the host work one
+// guest store can start (a channel-2 DMA of megabytes of headers, each with
+// a texture of its own, runs inside one store) and the teardown at exit.
+// Over budget or cap, the least recently used entries not used since the
+// list set being collected opened are dropped first; if that is not
+// enough, the new texture is not made and the polygon goes untextured.
 //
 // The cache never brackets its device work with the host's floating-point
 // control words: its callers (the renderer) run it inside their bracket.
@@ -67,6 +72,16 @@ class CTextureCache {
   // of 16-bit textures takes 24 MB on the host with the GL driver's copy,
   // full of 4-bit paletted ones 128 MB.
   static constexpr uint64_t kHostBudgetBytes = 128u << 20;
+  // Entries the cache holds at most.  No program needs more textures for
+  // one picture; since the entries of the list set being collected are
+  // never dropped, it is also the most textures one list set makes, so one
+  // store (one header, or a DMA of many) makes or decodes at most this many.
+  static constexpr uint32_t kMaxTextures = 4096;
+  // The host memory of a texture beyond its texels on the device: the
+  // cache's entry and handle, the write watch and its page records, the
+  // device's texture object (measured by bench/texture_memory_bench: about
+  // 340 bytes).  The driver's own objects are counted by the device.
+  static constexpr uint64_t kEntryHostBytes = 384;
 
   CTextureCache();
   ~CTextureCache();
@@ -84,8 +99,13 @@ class CTextureCache {
   // A new list set opens: textures used before it are no longer needed by
   // the lists being collected, and may be dropped for the budget.
   void BeginListSet() { ++m_listSet; }
-  // Replaces the host-memory budget (tests use small ones).
+  // Replace the host-memory budget and the cap of entries (tests use small
+  // ones).
   void SetHostBudget(uint64_t bytes) { m_hostBudget = bytes; }
+  void SetMaxTextures(uint32_t count) { m_maxTextures = count; }
+  // The host bytes a texture counts towards the budget (0 without a device).
+  uint64_t TextureHostBytes(uint32_t width, uint32_t height, uint32_t usage,
+                            TTextureFormat format) const;
 
   // The texture of a polygon or sprite header (words 0-3: PCW, ISP, TSP,
   // TCW); null when the header has no texture or it cannot be drawn.  Reads
@@ -115,7 +135,7 @@ class CTextureCache {
   void Drop(TEntry* entry);
   void Touch(TEntry* entry);
   // Drops entries, least recently used first, while `bytes` more would
-  // pass the budget; true when they then fit.
+  // pass the budget or one more entry the cap; true when it then fits.
   bool MakeRoom(uint64_t bytes);
 
   CGraphicsDevice* m_device = nullptr;
@@ -126,6 +146,7 @@ class CTextureCache {
   std::list<uint64_t> m_lru;
   uint32_t m_listSet = 0;
   uint64_t m_hostBudget = kHostBudgetBytes;
+  uint32_t m_maxTextures = kMaxTextures;
   std::shared_ptr<uint64_t> m_liveBytes;
   bool m_budgetWarned = false;
   std::vector<uint32_t> m_convertedPalette;

@@ -488,7 +488,8 @@ TEST_F(RenderTexturedPixelsTest, TextureBudgetHoldsWhileASetIsCollected) {
     const uint16_t v = 0xF81F;  // RGB565 magenta
     memcpy(g_textureMemory64 + 0x12000 + 2 * k, &v, 2);
   }
-  const uint64_t each = device_->TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
+  const uint64_t each = g_textureCache.TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
+  ASSERT_GT(each, 0u);
   struct TRestore {
     ~TRestore() { g_textureCache.SetHostBudget(CTextureCache::kHostBudgetBytes); }
   } restore;

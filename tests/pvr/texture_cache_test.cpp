@@ -268,9 +268,11 @@ TEST_F(TextureCacheTest, HeadersTakeThePaletteOfTheirBank) {
 TEST_F(TextureCacheTest, HostBudgetHoldsWhenATextureIsMade) {
   CLogCapture log("texture_cache_test");
   ASSERT_TRUE(log.ok());
-  // 8 x 8 RGB565: 128 bytes on the recording device; room for four.
-  const uint64_t each = device_->TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
-  ASSERT_EQ(each, 128u);
+  // 8 x 8 RGB565: 128 bytes on the recording device and the entry's own
+  // cost; room for four.
+  ASSERT_EQ(device_->TextureHostBytes(8, 8, 0, E_FMT_R5G6B5), 128u);
+  const uint64_t each = cache_.TextureHostBytes(8, 8, 0, E_FMT_R5G6B5);
+  ASSERT_EQ(each, 128u + CTextureCache::kEntryHostBytes);
   cache_.SetHostBudget(4 * each);
   auto tex = [&](uint32_t k) { return Get(SizeBits(8, 8), Format(1) | At(0x1000 * k)); };
   auto cached = [&](uint32_t k) {
@@ -321,6 +323,55 @@ TEST_F(TextureCacheTest, HostBudgetHoldsWhenATextureIsMade) {
   EXPECT_EQ(log.Count("WARNING_L1::TextureCache: the textures in use fill the"), 1);
   cache_.Clear();
   EXPECT_EQ(cache_.HostBytes(), 0u);
+}
+
+// The number of entries is capped as the bytes are, however small the
+// textures: a list set makes at most that many (past it polygons go
+// untextured, one warning for both limits), a new set drops the least
+// recently used, and a texture written since its upload is decoded again
+// without a new entry.  With the real cap, a list set of ever new texture
+// words makes exactly kMaxTextures textures and then nothing, with no
+// purge and no growth of the watches.
+TEST_F(TextureCacheTest, EntriesAreCappedHoweverSmallTheTextures) {
+  CLogCapture log("texture_cache_test");
+  ASSERT_TRUE(log.ok());
+  auto tex = [&](uint32_t k) { return Get(SizeBits(8, 8), Format(1) | At(0x1000 + 0x80 * k)); };
+  cache_.SetMaxTextures(3);
+  cache_.BeginListSet();
+  for (uint32_t k = 0; k < 3; ++k) ASSERT_NE(tex(k), nullptr) << k;
+  EXPECT_EQ(tex(3), nullptr);
+  EXPECT_EQ(tex(4), nullptr);
+  EXPECT_EQ(cache_.EntryCount(), 3u);
+
+  cache_.BeginListSet();
+  TTextureRef kept = tex(1);
+  const size_t unlocks = device_->unlocks.size();
+  g_textureMemory64[0x1000 + 0x80] = 7;  // texture 1's texels
+  Barrier();
+  EXPECT_EQ(tex(1), kept);  // decoded again into its texture
+  EXPECT_EQ(device_->unlocks.size(), unlocks + 1);
+  ASSERT_NE(tex(3), nullptr);  // 0 goes
+  ASSERT_NE(tex(4), nullptr);  // 2 goes
+  EXPECT_EQ(tex(0), nullptr);  // 1, 3, 4 are used in this set
+  EXPECT_EQ(cache_.EntryCount(), 3u);
+  EXPECT_EQ(log.Count("WARNING_L1::TextureCache: the textures in use fill the"), 1);
+
+  cache_.SetMaxTextures(CTextureCache::kMaxTextures);
+  kept.reset();
+  cache_.Clear();
+  EXPECT_EQ(cache_.HostBytes(), 0u);
+  cache_.BeginListSet();
+  const size_t uploads = device_->unlocks.size();
+  constexpr uint32_t kHeaders = CTextureCache::kMaxTextures + 1000;
+  uint32_t textured = 0;
+  for (uint32_t k = 0; k < kHeaders; ++k)
+    if (Get(SizeBits(8, 8), Format(1) | k)) ++textured;
+  EXPECT_EQ(textured, CTextureCache::kMaxTextures);
+  EXPECT_EQ(device_->unlocks.size() - uploads, CTextureCache::kMaxTextures);
+  EXPECT_EQ(cache_.EntryCount(), CTextureCache::kMaxTextures);
+  EXPECT_EQ(g_textureMemoryArena.WatchCount(), CTextureCache::kMaxTextures);
+  EXPECT_EQ(cache_.HostBytes(),
+            CTextureCache::kMaxTextures * cache_.TextureHostBytes(8, 8, 0, E_FMT_R5G6B5));
 }
 
 TEST_F(TextureCacheTest, ForgettingTheDeviceDropsItsTextures) {
