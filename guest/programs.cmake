@@ -83,3 +83,7 @@ guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.
 guest_program(texture_flood pvr/texture_flood.c pvr/ta_send.S)
 guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_wait.S
               sound/sound_copy.S)
+# Random tile-accelerator input mixed with random stores into texture
+# memory, the texels of the headers just sent among them, over 12 frames
+# (emulator only).
+guest_program(ta_texture_fuzz pvr/ta_texture_fuzz.c pvr/ta_send.S pvr/vblank_wait.S)
