@@ -94,3 +94,7 @@ guest_rom(reset_rom bios/reset_rom.S)
 # queues, 8,192 a frame.
 guest_program(texture_dma pvr/texture_dma.c)
 guest_program(small_texture_flood pvr/small_texture_flood.c pvr/ta_send.S pvr/vblank_wait.S)
+# Random tile-accelerator input mixed with random stores into texture
+# memory, the texels of the headers just sent among them, over 12 frames
+# (emulator only).
+guest_program(ta_texture_fuzz pvr/ta_texture_fuzz.c pvr/ta_send.S pvr/vblank_wait.S)

@@ -8,7 +8,9 @@
 
 struct TWatchPageEntry {
   TWriteWatch* watch;
-  TWatchPageEntry* next;
+  TWatchPageEntry* next;      // the page's list (and the free list)
+  TWatchPageEntry* previous;  // the page's list
+  TWatchPageEntry* ofWatch;   // the watch's entry on its next page
 };
 
 CWatchedArena g_textureMemoryArena;
@@ -133,10 +135,15 @@ TWriteWatch* CWatchedArena::AddWatch(void* address, uint32_t size, TWatchCallbac
   const uint32_t firstPage = static_cast<uint32_t>(begin - blockBegin) / kPageSize;
   const uint32_t lastPage = static_cast<uint32_t>(end - 1 - blockBegin) / kPageSize;
   Protect(firstPage, lastPage, false);
+  TWatchPageEntry** ownTail = &w->entries;
   for (uint32_t p = firstPage; p <= lastPage; ++p) {
     TWatchPageEntry* e = TakeRecord(&m_freeEntries);
     e->watch = w;
+    e->ofWatch = nullptr;
+    *ownTail = e;
+    ownTail = &e->ofWatch;
     TWatchedPage& page = m_pages[p];
+    e->previous = page.last;
     if (page.last)
       page.last->next = e;
     else
@@ -158,33 +165,31 @@ TWriteWatch* CWatchedArena::AddWatch(void* address, uint32_t size, TWatchCallbac
 }
 
 void CWatchedArena::Remove(TWriteWatch* w) {
-  // Only this watch's entries leave its pages; a page becomes writable
-  // when no watch is left on it, so a neighbour sharing a page still fires.
+  // Only this watch's entries leave its pages, each unlinked where it
+  // stands; a page becomes writable when no watch is left on it, so a
+  // neighbour sharing a page still fires.
   const uint32_t firstPage = static_cast<uint32_t>(w->address - m_block) / kPageSize;
   const uint32_t lastPage =
       static_cast<uint32_t>(w->address + w->size - 1 - m_block) / kPageSize;
   uint32_t runStart = 0;
   bool inRun = false;
+  TWatchPageEntry* e = w->entries;
   for (uint32_t p = firstPage; p <= lastPage; ++p) {
     TWatchedPage& page = m_pages[p];
-    TWatchPageEntry* previous = nullptr;
-    TWatchPageEntry* e = page.first;
-    while (e) {
-      TWatchPageEntry* next = e->next;
-      if (e->watch == w) {
-        if (previous)
-          previous->next = next;
-        else
-          page.first = next;
-        if (page.last == e) page.last = previous;
-        --page.count;
-        e->next = m_freeEntries;
-        m_freeEntries = e;
-      } else {
-        previous = e;
-      }
-      e = next;
-    }
+    TWatchPageEntry* const ofWatch = e->ofWatch;
+    if (e->previous)
+      e->previous->next = e->next;
+    else
+      page.first = e->next;
+    if (e->next)
+      e->next->previous = e->previous;
+    else
+      page.last = e->previous;
+    --page.count;
+    ++m_entriesVisited;
+    e->next = m_freeEntries;
+    m_freeEntries = e;
+    e = ofWatch;
     const bool empty = page.count == 0;
     if (empty) page.flags = 0;
     if (empty && !inRun) {
@@ -196,6 +201,7 @@ void CWatchedArena::Remove(TWriteWatch* w) {
     }
   }
   if (inRun) Protect(runStart, lastPage, true);
+  w->entries = nullptr;
 
   // The chain stays whole around a watch that leaves it.
   if (w->chainedFrom) w->chainedFrom->next = w->next;

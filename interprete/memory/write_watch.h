@@ -37,6 +37,7 @@ struct TWriteWatch {
   TWriteWatch* next;
 
   // Bookkeeping of the arena.
+  TWatchPageEntry* entries;  // one per page the watch covers, in page order
   TWriteWatch* chainedFrom;  // the watch whose `next` this one is
   TWriteWatch* older;        // the arena's live list, in order of creation
   TWriteWatch* newer;
@@ -44,7 +45,10 @@ struct TWriteWatch {
 
 // One 4 KB page of an arena: its watches in the order they were added.
 // The page is read-only exactly while the list is not empty (or when it was
-// made so from outside, which the first write undoes).
+// made so from outside, which the first write undoes).  The list is linked
+// both ways and each watch holds its own entries, so taking one watch away
+// costs the pages it covers, whatever else lies on them: a texture cache
+// full of small textures (thousands on a page) is emptied in linear time.
 struct TWatchedPage {
   uint32_t flags;  // bit 0: some watch was added to the page
   uint32_t count;  // entries in the list
@@ -87,9 +91,12 @@ class CWatchedArena {
   uint8_t* Block() const { return m_block; }
   uint32_t Size() const { return m_size; }
   bool Contains(const void* address) const;
-  // Test views: the page entry of a block offset and the live watch count.
+  // Test views: the page entry of a block offset, the live watch count, and
+  // the page entries that taking watches away has looked at since the
+  // arena was made (a watch's own entries, however full its pages).
   const TWatchedPage& Page(uint32_t offset) const { return m_pages[offset / kPageSize]; }
   uint32_t WatchCount() const { return m_watchCount; }
+  uint64_t EntriesVisited() const { return m_entriesVisited; }
 
  private:
   // Calls the callback of `watch` and of the watches chained behind it,
@@ -107,6 +114,7 @@ class CWatchedArena {
   TWriteWatch* m_oldest = nullptr;
   TWriteWatch* m_newest = nullptr;
   uint32_t m_watchCount = 0;
+  uint64_t m_entriesVisited = 0;
   // Records kept for reuse, so the fault path never frees.
   TWriteWatch* m_freeWatches = nullptr;
   TWatchPageEntry* m_freeEntries = nullptr;

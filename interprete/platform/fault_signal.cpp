@@ -12,7 +12,7 @@ volatile TFaultFilter g_filter = nullptr;
 struct sigaction g_previous;
 bool g_installed = false;
 
-void OnSegv(int, siginfo_t* info, void*) {
+SIGNAL_HANDLER void OnSegv(int, siginfo_t* info, void*) {
   const int savedErrno = errno;
   TFaultFilter filter = g_filter;
   if (!filter || !filter(info->si_code, info->si_addr)) {

@@ -1,6 +1,5 @@
 #include "platform/graphics_device.h"
 
-#include <algorithm>
 #include <cstring>
 
 uint32_t FvfStride(uint32_t fvf) {
@@ -331,11 +330,27 @@ bool CGraphicsDevice::StreamRange(TPrimitiveType type, uint32_t start, uint32_t 
   return true;
 }
 
-void CGraphicsDevice::Adopt(CDeviceVertexBuffer* buffer) { m_buffers.push_back(buffer); }
-void CGraphicsDevice::Adopt(CDeviceTexture* texture) { m_textures.push_back(texture); }
+template <typename T>
+void CGraphicsDevice::AddToList(std::vector<T*>* list, T* resource) {
+  resource->m_deviceIndex = list->size();
+  list->push_back(resource);
+}
+
+template <typename T>
+void CGraphicsDevice::RemoveFromList(std::vector<T*>* list, T* resource) {
+  const size_t i = resource->m_deviceIndex;
+  if (i >= list->size() || (*list)[i] != resource) return;
+  T* const last = list->back();
+  (*list)[i] = last;
+  last->m_deviceIndex = i;
+  list->pop_back();
+}
+
+void CGraphicsDevice::Adopt(CDeviceVertexBuffer* buffer) { AddToList(&m_buffers, buffer); }
+void CGraphicsDevice::Adopt(CDeviceTexture* texture) { AddToList(&m_textures, texture); }
 
 void CGraphicsDevice::Forget(CDeviceVertexBuffer* buffer) {
-  m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
+  RemoveFromList(&m_buffers, buffer);
   if (m_states.stream == buffer) {
     m_states.stream = nullptr;
     m_states.streamOffset = m_states.streamStride = 0;
@@ -343,8 +358,7 @@ void CGraphicsDevice::Forget(CDeviceVertexBuffer* buffer) {
 }
 
 void CGraphicsDevice::Forget(CDeviceTexture* texture) {
-  m_textures.erase(std::remove(m_textures.begin(), m_textures.end(), texture),
-                   m_textures.end());
+  RemoveFromList(&m_textures, texture);
   if (m_states.texture == texture) m_states.texture = nullptr;
 }
 

@@ -241,6 +241,7 @@ class CDeviceVertexBuffer {
   // are only touched where the buffer is written.
   std::unique_ptr<uint8_t, TFree> m_bytes;
   uint32_t m_size = 0;
+  size_t m_deviceIndex = 0;  // where the device lists it
   bool m_locked = false;
   uint32_t m_lockOffset = 0;
   uint32_t m_lockSize = 0;
@@ -282,6 +283,7 @@ class CDeviceTexture {
   uint32_t m_width, m_height, m_usage;
   TTextureFormat m_format;
   std::vector<uint8_t> m_texels;  // level 0, rows from the top
+  size_t m_deviceIndex = 0;       // where the device lists it
   bool m_locked = false;
   TRect m_lockRect = {0, 0, 0, 0};
 };
@@ -379,6 +381,14 @@ class CGraphicsDevice {
   friend class CDeviceTexture;
   void Forget(CDeviceVertexBuffer* buffer);
   void Forget(CDeviceTexture* texture);
+  // The lists are unordered: a resource knows its place, and the last one
+  // takes the place of one that goes, so that deleting any resource costs
+  // the same however many there are (a texture cache of a hundred thousand
+  // small textures is emptied in linear time).
+  template <typename T>
+  static void AddToList(std::vector<T*>* list, T* resource);
+  template <typename T>
+  static void RemoveFromList(std::vector<T*>* list, T* resource);
 
   bool m_inScene = false;
   std::vector<CDeviceVertexBuffer*> m_buffers;

@@ -20,7 +20,7 @@ bool IsHandler(const struct sigaction& a) {
          (a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN);
 }
 
-void Wrapper(int sig, siginfo_t* info, void* context);
+SIGNAL_HANDLER void Wrapper(int sig, siginfo_t* info, void* context);
 
 void InstallWrapper(int sig) {
   struct sigaction action = g_wrapped[sig];
@@ -29,7 +29,7 @@ void InstallWrapper(int sig) {
   sigaction(sig, &action, nullptr);
 }
 
-void Wrapper(int sig, siginfo_t* info, void* context) {
+SIGNAL_HANDLER void Wrapper(int sig, siginfo_t* info, void* context) {
   const struct sigaction& wrapped = g_wrapped[sig];
   if (wrapped.sa_flags & SA_SIGINFO)
     wrapped.sa_sigaction(sig, info, context);

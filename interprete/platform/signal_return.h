@@ -9,6 +9,16 @@
 // Linux kernel the descriptor is the thread's own and this changes nothing.
 #pragma once
 
+// On every signal handler of the program.  The i386 ABI gives a function a
+// stack aligned to 16 bytes at its call, and GCC lays out frames on that
+// promise; qemu-i386 (7.2) enters a handler with the stack 4 bytes off it.
+// Everything the handler calls then has its locals off their places, which
+// matters to aligned SSE stores and to the address sanitizer, whose shadow
+// of such a frame misses its variables by 4 bytes (it reported stores into
+// a handler's own locals, then found no frame header where the shadow said).
+// The handler realigns the stack at entry; on a kernel it is aligned already.
+#define SIGNAL_HANDLER __attribute__((force_align_arg_pointer))
+
 // Writes the calling thread's thread-local-storage descriptor again.  Safe
 // in a signal handler; keeps errno.
 void KeepThreadPointerOnReturn();

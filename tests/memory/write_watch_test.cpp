@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "memory/write_watch.h"
 #include "memory_test_support.h"
@@ -227,6 +228,68 @@ TEST_F(WriteWatchTest, FireAllCallsEveryWatchAndUnprotects) {
   Store(PageAt(0) + 16, 1);
   Store(PageAt(4), 1);
   EXPECT_EQ(g_faults, 0);
+}
+
+// A page may carry tens of thousands of watches (a texture cache of small
+// textures, or many texture words naming the same texels).  Taking one away
+// looks only at that watch's own page entries, whichever order they go in,
+// so emptying the arena is linear in the watches: counted, not timed.  The
+// page lists stay whole: the watches left fire in order of creation.
+TEST_F(WriteWatchTest, TakingWatchesAwayCostsTheirOwnPagesOnly) {
+  constexpr uint32_t kWatches = 30000;
+  std::vector<TWriteWatch*> watches;
+  uint64_t pages = 0;
+  for (uint32_t i = 0; i < kWatches; ++i) {
+    // Every 64th watch runs from page 1 over pages 2 and 3.
+    const bool spans = i % 64 == 0;
+    watches.push_back(arena_.AddWatch(PageAt(1) + (i * 32) % kPage, spans ? 2 * kPage + 1 : 32,
+                                      Record, nullptr, i, nullptr));
+    ASSERT_NE(watches.back(), nullptr);
+    pages += spans ? 3 : 1;
+  }
+  EXPECT_EQ(arena_.Page(kPage).count, kWatches);
+  const uint64_t visitedBefore = arena_.EntriesVisited();
+  // Taken away: every third from the oldest on, then every third but one
+  // from the newest back.  One in three stays.
+  uint64_t removedPages = 0;
+  for (uint32_t i = 0; i < kWatches; i += 3) {
+    removedPages += i % 64 == 0 ? 3 : 1;
+    arena_.RemoveWatch(watches[i]);
+  }
+  for (uint32_t i = kWatches; i-- > 0;) {
+    if (i % 3 != 1) continue;
+    removedPages += i % 64 == 0 ? 3 : 1;
+    arena_.RemoveWatch(watches[i]);
+  }
+  EXPECT_EQ(arena_.EntriesVisited() - visitedBefore, removedPages);
+  EXPECT_EQ(arena_.WatchCount(), kWatches / 3);
+  EXPECT_EQ(arena_.Page(kPage).count, kWatches / 3);
+  EXPECT_EQ(g_faults, 0);
+
+  // One store on page 1 fires the rest, oldest first (watches 2, 5, 8, ...),
+  // in one fault; pages 2 and 3 keep the long watches left (i % 3 == 2).
+  Store(PageAt(1) + 8, 1);
+  EXPECT_EQ(g_faults, 1);
+  ASSERT_EQ(g_fired.count, static_cast<int>(kWatches / 3));
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(g_fired.value[k], 2u + 3u * k) << k;
+  EXPECT_EQ(arena_.EntriesVisited() - visitedBefore, pages);
+  EXPECT_EQ(arena_.WatchCount(), 0u);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_EQ(arena_.Page(p * kPage).count, 0u) << p;
+    EXPECT_EQ(arena_.Page(p * kPage).first, nullptr) << p;
+  }
+  Store(PageAt(1), 1);
+  Store(PageAt(2), 1);
+  Store(PageAt(3), 1);
+  EXPECT_EQ(g_faults, 1);
+
+  // The records are reused: the same again visits as many entries.
+  for (uint32_t i = 0; i < kWatches; ++i)
+    watches[i] = arena_.AddWatch(PageAt(1) + (i * 32) % kPage, 32, Record, nullptr, i, nullptr);
+  const uint64_t visitedAgain = arena_.EntriesVisited();
+  for (uint32_t i = kWatches; i-- > 0;) arena_.RemoveWatch(watches[i]);
+  EXPECT_EQ(arena_.EntriesVisited() - visitedAgain, kWatches);
+  EXPECT_EQ(arena_.Page(kPage).flags, 0u);
 }
 
 TEST_F(WriteWatchTest, FilterTakesOnlyWriteFaultsInsideAnArena) {

@@ -109,6 +109,47 @@ TEST(SignalReturn, WrappedHandlerKeepsTheThreadsOwnStorageAndStaysWrapped) {
   signal(SIGUSR1, SIG_DFL);
 }
 
+// How far the stack of the caller of NoteStackAlignment was from 16-byte
+// alignment at the call (0 as the i386 ABI promises).
+uintptr_t g_misalignment = 99;
+
+__attribute__((noinline)) void NoteStackAlignment() {
+  // The frame pointer is 8 bytes below the caller's stack pointer at the call.
+  g_misalignment = (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8) % 16;
+}
+
+bool NoteAndUnprotect(int code, const void* address) {
+  NoteStackAlignment();
+  return UnprotectPage(code, address);
+}
+
+void NotingHandler(int) { NoteStackAlignment(); }
+
+// The code a handler calls finds the stack aligned as the ABI says, both in
+// the fault handler and in a wrapped one, though qemu-i386 enters handlers
+// with it 4 bytes off (frames laid out on the promise then sit off their
+// places: the address sanitizer's shadow missed the handler's locals).
+TEST(SignalReturn, HandlersCallOnAnAlignedStack) {
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  g_page = static_cast<uint8_t*>(page);
+  ASSERT_TRUE(InstallFaultSignalHandler(NoteAndUnprotect));
+  g_misalignment = 99;
+  *static_cast<volatile uint8_t*>(g_page) = 7;
+  EXPECT_EQ(g_page[0], 7);
+  EXPECT_EQ(g_misalignment, 0u) << "fault handler";
+  InstallFaultSignalHandler(nullptr);
+  munmap(page, 4096);
+
+  ASSERT_NE(signal(SIGUSR2, NotingHandler), SIG_ERR);
+  ASSERT_TRUE(KeepThreadPointerInHandler(SIGUSR2));
+  g_misalignment = 99;
+  ASSERT_EQ(raise(SIGUSR2), 0);
+  EXPECT_EQ(g_misalignment, 0u) << "wrapped handler";
+  ReleaseSignalHandler(SIGUSR2);
+  signal(SIGUSR2, SIG_DFL);
+}
+
 // No handler: nothing is wrapped.
 TEST(SignalReturn, DefaultActionStaysAsItIs) {
   ASSERT_NE(signal(SIGUSR2, SIG_DFL), SIG_ERR);
