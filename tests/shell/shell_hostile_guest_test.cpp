@@ -175,23 +175,26 @@ TEST_F(HostileGuestTest, GuestFatalStopSavesFlashAndCard) {
 // before, and the resident memory stays flat over a couple of thousand
 // turns.
 TEST_F(HostileGuestTest, SleepingGuestKeepsMemoryFlat) {
+  // The first reading comes after a warm-up of a hundred turns, counted in
+  // turns (a busy machine turns fewer in the same time), then one every
+  // 20 ms until the exit.
   CRun run({"-file", GuestPath("sleep_forever")},
-           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3000"}});
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3000"}, {"TOLVENA_MARK_TURN", "100"}});
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitForOutput("booted program file")) << run.err();
-  // A hundred turns or so in, then every 20 ms until the exit.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(run.WaitForOutput("turn 100\n")) << run.err();
   const long first = ResidentKb(run.pid());
   long most = first;
   int readings = 0;
-  // 3,000 frames, or a minute of readings where the machine is slow
-  // (qemu-i386): then SIGTERM ends the run through the orderly path.
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // 3,000 turns, or a minute of the program's CPU time where the machine
+  // is slow (qemu-i386, where a turn's drawing alone costs the software
+  // rasteriser a large part of a second): then SIGTERM ends the run through
+  // the orderly path.  CPU time, so that a busy machine reads as many turns.
+  const double stopCpu = run.CpuSeconds() + 60;
   bool termSent = false;
   for (long kb = first; kb > 0; kb = ResidentKb(run.pid())) {
     most = std::max(most, kb);
     ++readings;
-    if (!termSent && std::chrono::steady_clock::now() > stop) {
+    if (!termSent && readings % 50 == 0 && run.CpuSeconds() > stopCpu) {
       kill(run.pid(), SIGTERM);
       termSent = true;
     }
