@@ -23,13 +23,13 @@ extern "C" void CallBlockWithEax(const uint8_t* code);
 class CRecompilerMachine : public CGuestMachine {
  public:
   // `config` with the recompiler as its engine.
-  explicit CRecompilerMachine(unsigned watchdogSeconds = 240,
+  explicit CRecompilerMachine(unsigned watchdogSeconds = 600,
                               const TMachineConfig& config = GuestMachineConfig())
       : CGuestMachine(WithRecompiler(config)),
         // A hang guard, no speed goal: CPU seconds, generous for qemu-i386.
         watchdog_(watchdogSeconds, "a run of generated code") {}
   explicit CRecompilerMachine(const TMachineConfig& config)
-      : CRecompilerMachine(240, config) {}
+      : CRecompilerMachine(600, config) {}
 
   // One dispatcher turn without the tick: pc = `pc`, the block there
   // compiled when missing, then called.

@@ -30,8 +30,10 @@ namespace boot_test {
 // How much CPU time a run may use while a test waits for it before the test
 // gives up on it: a hang guard, not a speed goal, counted in CPU time
 // (support/hang_guard.h) so that a busy machine only stretches the wait.
-// Generous for a machine that runs the program through qemu-i386.
-constexpr int kCpuLimitSeconds = 240;
+// Generous for a machine that runs the program through qemu-i386, where the
+// GL driver's drawing threads can make a run's CPU time outgrow its
+// wall-clock time.
+constexpr int kCpuLimitSeconds = 600;
 
 typedef std::map<std::string, std::string> TEnv;
 

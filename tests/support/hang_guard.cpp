@@ -45,7 +45,8 @@ double ProcessTreeCpuSeconds(pid_t pid) {
                &field[6], &field[7], &field[8], &field[9], &field[10], &field[11], &field[12],
                &field[13]) != 16)
       continue;
-    processes[id] = {parent, field[10] + field[11] + field[12] + field[13]};
+    // field[0] is pgrp (field 5): utime is field[9].
+    processes[id] = {parent, field[9] + field[10] + field[11] + field[12]};
   }
   closedir(proc);
   if (processes.find(pid) == processes.end()) return -1;
