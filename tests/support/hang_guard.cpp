@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/time.h>
@@ -10,8 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,8 +31,15 @@ double ProcessTreeCpuSeconds(pid_t pid) {
   while (dirent* entry = readdir(proc)) {
     const pid_t id = static_cast<pid_t>(atoi(entry->d_name));
     if (id <= 0) continue;
-    std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Read with stdio: a process that ends during the read makes it fail
+    // (ESRCH), which a stream would throw.
+    char text[1024];
+    size_t got = 0;
+    if (FILE* file = fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r")) {
+      got = fread(text, 1, sizeof text - 1, file);
+      fclose(file);
+    }
+    const std::string stat(text, got);
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     char state;
