@@ -72,8 +72,10 @@ bool WatchedBox(std::string* text, const char* caption, int x, int y, int width,
 
 // The bound of each wait of these tests for the program, in CPU seconds of
 // the test program (support/hang_guard.h): several times what the program
-// needs through qemu-i386, however busy the machine.
-constexpr double kPatienceCpuSeconds = 240;
+// needs through qemu-i386, however busy the machine.  The GL driver draws
+// both windows every turn with several threads, so the CPU time can run
+// ahead of the wall clock.
+constexpr double kPatienceCpuSeconds = 600;
 
 // Whether a wait that started when the process had used `startCpu` seconds
 // may go on.
@@ -183,8 +185,9 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   while (Sh4DebuggerOpen() && g_running && Patient(startCpu)) {
     PumpMessages();
     RunSh4DebuggerTurn();
+    // The run ended (at the breakpoint, or stopped on the way).
     script.waitOver = g_boxRuns > 0 && g_activeSh4Debugger &&
-                      g_activeSh4Debugger->mode() == E_SH4_DEBUG_STEP;
+                      g_activeSh4Debugger->mode() != E_SH4_DEBUG_BREAKPOINT;
     SDL_Delay(5);
   }
   SDL_RemoveTimer(timer);
