@@ -7,6 +7,7 @@
 //   TOLVENA_QUIT_AFTER=N       ask the program to close after N turns of the
 //                              main loop (or of an open message box), as the
 //                              close box does
+//   TOLVENA_MARK_TURN=N        print "turn N" on stdout after N such turns
 #include <SDL.h>
 
 #include <csignal>
@@ -166,6 +167,7 @@ int WinMain(const char* arg1, const char* arg2) {
 
   if (SwitchOn("TOLVENA_AUTOINIT")) PostCommand(E_CMD_INIT);
   SetQuitAfterTurns(SwitchNumber("TOLVENA_QUIT_AFTER"));
+  SetMarkTurn(SwitchNumber("TOLVENA_MARK_TURN"));
   // TOLVENA_DEBUGGER=1: Init opens the SH-4 debugger.
   const bool debugger = SwitchOn("TOLVENA_DEBUGGER");
   bool debuggerOpened = false;

@@ -68,10 +68,12 @@ struct TWindowState {
 
 TWindowState g_window;
 std::deque<int> g_postedCommands;
-// The test switch's quit: the turns of the main loop and of message boxes
-// counted, and the turn at which the program is asked to close (0: never).
+// The test switches' turns: the turns of the main loop and of message boxes
+// counted, the turn at which the program is asked to close and the one it
+// reports on stdout (0: never).
 long g_eventTurns = 0;
 long g_quitAfterTurns = 0;
+long g_markTurn = 0;
 // A message box is open (its turns count towards the quit).
 bool g_messageBoxOpen = false;
 
@@ -144,10 +146,16 @@ bool IsCloseRequest(const SDL_Event& e) {
          g_hWnd && e.window.windowID == SDL_GetWindowID(g_hWnd);
 }
 
-// One more turn of the main loop or of a message box for the test switch's
-// quit.
+// One more turn of the main loop or of a message box for the test switches'
+// mark and quit.
 void CountTurnTowardsQuit() {
-  if (g_quitAfterTurns > 0 && g_eventTurns++ == g_quitAfterTurns) RequestClose();
+  if (g_markTurn <= 0 && g_quitAfterTurns <= 0) return;
+  if (g_markTurn > 0 && g_eventTurns == g_markTurn) {
+    printf("turn %ld\n", g_markTurn);
+    fflush(stdout);
+  }
+  if (g_quitAfterTurns > 0 && g_eventTurns == g_quitAfterTurns) RequestClose();
+  ++g_eventTurns;
 }
 
 // One turn of an event loop (the main loop's or a dialog's): reads every
@@ -508,6 +516,8 @@ void SetQuitAfterTurns(long turns) {
   g_quitAfterTurns = turns;
   g_eventTurns = 0;
 }
+
+void SetMarkTurn(long turn) { g_markTurn = turn; }
 
 int RunModal(const char* title, const std::function<int()>& dialogProc) {
   int result = 0;

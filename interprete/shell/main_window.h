@@ -79,6 +79,11 @@ void WaitForEvents();
 // not count); 0: never.
 void SetQuitAfterTurns(long turns);
 
+// The test switch TOLVENA_MARK_TURN: "turn N" on stdout at the turn after
+// `turn` turns, counted as SetQuitAfterTurns counts them (a test's warm-up
+// counted in frames); 0: never.
+void SetMarkTurn(long turn);
+
 // Runs a modal dialog as a nested loop of events and frames, with no
 // emulation meanwhile.  `dialogProc` draws the dialog's contents each frame
 // and returns 0 while it stays open, else the button id that ends it.  The

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "disc_fixtures.h"
 #include "gdrom/drive_file.h"
+#include "support/hang_guard.h"
 #include "support/scratch_dir.h"
 
 using namespace disc_test;
@@ -337,14 +339,15 @@ TEST_P(IsoPatches, FailCleanlyWithGuardsIntact) {
   c.patch(&image, pvd, record);
   ASSERT_TRUE(WriteBytes("patched.iso", image));
 
-  alarm(60);  // bounded time: a loop would end the test program
+  // Bounded CPU time: a loop would end the test program.
+  std::unique_ptr<CCpuWatchdog> watchdog = std::make_unique<CCpuWatchdog>(60, "a patched image's lookup");
   CDriveFile drive;
   drive.Open("patched.iso");
   constexpr size_t kGuard = 256;
   TIsoBytes buffer(kGuard + 5000 + kGuard, 0xA5);
   const int64_t n = drive.LoadFile("1ST_READ.BIN", buffer.data() + kGuard, 5000);
   EXPECT_EQ(drive.GetFileSize("MISSING.BIN"), 0u);  // scans every sector it can read
-  alarm(0);
+  watchdog.reset();
   EXPECT_EQ(n, c.result);
   EXPECT_EQ(TIsoBytes(buffer.begin(), buffer.begin() + kGuard), TIsoBytes(kGuard, 0xA5));
   EXPECT_EQ(TIsoBytes(buffer.end() - kGuard, buffer.end()), TIsoBytes(kGuard, 0xA5));
@@ -370,7 +373,7 @@ TEST(IsoMutations, RandomDirectoryBytesStayBounded) {
   ASSERT_TRUE(BuildIsoImage("tree", "rr.iso", RockRidgeOptions()));
   const TIsoBytes original = ReadBytes("rr.iso");
   std::mt19937 random(20);
-  alarm(120);
+  CCpuWatchdog watchdog(120, "the lookups in mutated images");
   for (int round = 0; round < 400; ++round) {
     TIsoBytes image = original;
     // The volume descriptor and the directories live in sectors 16-40.
@@ -387,7 +390,6 @@ TEST(IsoMutations, RandomDirectoryBytesStayBounded) {
     ASSERT_EQ(TIsoBytes(buffer.begin(), buffer.begin() + kGuard), TIsoBytes(kGuard, 0xA5)) << round;
     ASSERT_EQ(TIsoBytes(buffer.end() - kGuard, buffer.end()), TIsoBytes(kGuard, 0xA5)) << round;
   }
-  alarm(0);
 }
 
 }  // namespace

@@ -4,17 +4,16 @@
 // Only one may exist at a time.  The recompiler is the process's one
 // g_recompiler: the machine build makes it for this machine's CPU, the
 // machine's reset tears it down so that the next user builds it again for
-// its own CPU (its generated code holds the CPU's field addresses).  A watchdog ends the
-// test program if a run hangs.
+// its own CPU (its generated code holds the CPU's field addresses).  A watchdog of the
+// CPU time used ends the test program if a run hangs.
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
 #include <initializer_list>
 
 #include "recompiler/recompiler.h"
 #include "recompiler/reg_cache.h"
 #include "support/guest_runner.h"
+#include "support/hang_guard.h"
 #include "sh4/sh4.h"
 
 // Calls generated code at `code` with EAX = code, as the dispatcher calls a
@@ -24,16 +23,13 @@ extern "C" void CallBlockWithEax(const uint8_t* code);
 class CRecompilerMachine : public CGuestMachine {
  public:
   // `config` with the recompiler as its engine.
-  explicit CRecompilerMachine(unsigned watchdogSeconds = 240,
+  explicit CRecompilerMachine(unsigned watchdogSeconds = 600,
                               const TMachineConfig& config = GuestMachineConfig())
-      : CGuestMachine(WithRecompiler(config)) {
-    // A hang guard, no speed goal: generous for qemu-i386 under load, and
-    // below ctest's 300 s so that the signal names the hang.
-    alarm(watchdogSeconds);  // SIGALRM's default action ends the program
-  }
+      : CGuestMachine(WithRecompiler(config)),
+        // A hang guard, no speed goal: CPU seconds, generous for qemu-i386.
+        watchdog_(watchdogSeconds, "a run of generated code") {}
   explicit CRecompilerMachine(const TMachineConfig& config)
-      : CRecompilerMachine(240, config) {}
-  ~CRecompilerMachine() { alarm(0); }
+      : CRecompilerMachine(600, config) {}
 
   // One dispatcher turn without the tick: pc = `pc`, the block there
   // compiled when missing, then called.
@@ -57,6 +53,8 @@ class CRecompilerMachine : public CGuestMachine {
     config.engine = E_ENGINE_RECOMPILER;
     return config;
   }
+
+  CCpuWatchdog watchdog_;
 };
 
 // Makes the instruction kinds of `opcodes` run through their interpreter

@@ -23,6 +23,7 @@
 #include "shell/main_window.h"
 #include "sound/arm7.h"
 #include "support/guest_runner.h"
+#include "support/hang_guard.h"
 #include "support/sh4_debugger_fixture.h"
 
 using namespace boot_test;
@@ -46,11 +47,17 @@ Uint32 DebuggerWindowId() {
 // for the command box only once the box runs and has drawn itself twice (two
 // empty user events taken); on a slow machine several events of one timer
 // period would otherwise reach the same frame, the text before the box that
-// it is meant for is ready (and the box would wait for it for ever).
+// it is meant for is ready (and the box would wait for it for ever).  An
+// event may also wait for the program to reach a state (`waitStart`,
+// `waitOver`, which the test's loop sets): the close of the window for the
+// run to its breakpoint to end, which takes several turns of the loop on a
+// busy machine (a traced run gets a few milliseconds a turn).
 struct TScript {
   std::vector<SDL_Event> events;
   size_t next = 0;
   size_t boxStart = SIZE_MAX;  // the first event that waits for the box
+  size_t waitStart = SIZE_MAX;  // the first event that waits for waitOver
+  std::atomic<bool> waitOver{false};
 };
 
 // The command box that the tests watch: whether it ran and what it gave.
@@ -63,15 +70,23 @@ bool WatchedBox(std::string* text, const char* caption, int x, int y, int width,
   return g_boxResult;
 }
 
-// The bound of each wait of these tests for the program: several times what
-// a loaded machine running the program through qemu-i386 needs.
-constexpr Uint32 kPatienceMs = 240000;
+// The bound of each wait of these tests for the program, in CPU seconds of
+// the test program (support/hang_guard.h): several times what the program
+// needs through qemu-i386, however busy the machine.  The GL driver draws
+// both windows every turn with several threads, so the CPU time can run
+// ahead of the wall clock.
+constexpr double kPatienceCpuSeconds = 600;
+
+// Whether a wait that started when the process had used `startCpu` seconds
+// may go on.
+bool Patient(double startCpu) { return OwnCpuSeconds() - startCpu < kPatienceCpuSeconds; }
 
 Uint32 PushNext(Uint32 interval, void* param) {
   TScript* script = static_cast<TScript*>(param);
   if (script->next >= script->events.size()) return 0;
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return interval;
   if (script->next == script->boxStart && g_boxRuns == 0) return interval;
+  if (script->next == script->waitStart && !script->waitOver) return interval;
   SDL_PushEvent(&script->events[script->next++]);
   return interval;
 }
@@ -159,15 +174,20 @@ TEST_F(DebuggerWindowTest, StepsRunsToABreakpointFromTheCommandBoxAndCloses) {
   close.type = SDL_WINDOWEVENT;
   close.window.windowID = window;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
+  // The close once the command ran and its run stopped at the breakpoint.
+  script.waitStart = script.events.size();
   script.events.push_back(close);
   const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
   ASSERT_NE(timer, 0);
 
   // The main loop's turns while the debugger is open, bounded.
-  const Uint32 start = SDL_GetTicks();
-  while (Sh4DebuggerOpen() && g_running && SDL_GetTicks() - start < kPatienceMs) {
+  const double startCpu = OwnCpuSeconds();
+  while (Sh4DebuggerOpen() && g_running && Patient(startCpu)) {
     PumpMessages();
     RunSh4DebuggerTurn();
+    // The run ended (at the breakpoint, or stopped on the way).
+    script.waitOver = g_boxRuns > 0 && g_activeSh4Debugger &&
+                      g_activeSh4Debugger->mode() != E_SH4_DEBUG_BREAKPOINT;
     SDL_Delay(5);
   }
   SDL_RemoveTimer(timer);
@@ -205,8 +225,8 @@ TEST_F(DebuggerWindowTest, AProgramCloseWhileTheCommandBoxIsOpenReachesTheMainLo
   script.events.push_back(quit);
   const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
   ASSERT_NE(timer, 0);
-  const Uint32 start = SDL_GetTicks();
-  while (g_running && SDL_GetTicks() - start < kPatienceMs) {
+  const double startCpu = OwnCpuSeconds();
+  while (g_running && Patient(startCpu)) {
     PumpMessages();
     RunSh4DebuggerTurn();
     SDL_Delay(5);
@@ -245,8 +265,8 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
   script.events.push_back(Key(window, SDL_KEYUP, SDLK_F10, SDL_SCANCODE_F10));
   const SDL_TimerID timer = SDL_AddTimer(100, PushNext, &script);
   ASSERT_NE(timer, 0);
-  Uint32 start = SDL_GetTicks();
-  while (machine_->cpu->pc == kBase && SDL_GetTicks() - start < kPatienceMs) {
+  double startCpu = OwnCpuSeconds();
+  while (machine_->cpu->pc == kBase && Patient(startCpu)) {
     PumpMessages();
     RunSh4DebuggerTurn();
     SDL_Delay(5);
@@ -257,8 +277,8 @@ TEST_F(DebuggerWindowTest, TheArm7DebuggerSharesTheWindowAndStopsAtItsAddress) {
 
   g_activeArm7Debugger->ExecuteCommand("F 10");
   EXPECT_EQ(g_activeSh4Debugger->mode(), E_SH4_DEBUG_FAST_BREAKPOINT);
-  start = SDL_GetTicks();
-  while (g_activeArm7Debugger->mode() != E_ARM7_DEBUG_STEP && SDL_GetTicks() - start < kPatienceMs) {
+  startCpu = OwnCpuSeconds();
+  while (g_activeArm7Debugger->mode() != E_ARM7_DEBUG_STEP && Patient(startCpu)) {
     PumpMessages();
     RunSh4DebuggerTurn();
   }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,15 +21,19 @@
 #include <vector>
 
 #include "boot_fixtures.h"
+#include "support/hang_guard.h"
 
 extern char** environ;
 
 namespace boot_test {
 
-// How long a run may take before a test gives up on it: a hang guard, not a
-// speed goal.  Generous for a machine that runs the program through
-// qemu-i386 under load, and below ctest's limit of 300 s a test.
-constexpr int kTimeLimitSeconds = 240;
+// How much CPU time a run may use while a test waits for it before the test
+// gives up on it: a hang guard, not a speed goal, counted in CPU time
+// (support/hang_guard.h) so that a busy machine only stretches the wait.
+// Generous for a machine that runs the program through qemu-i386, where the
+// GL driver's drawing threads can make a run's CPU time outgrow its
+// wall-clock time.
+constexpr int kCpuLimitSeconds = 600;
 
 typedef std::map<std::string, std::string> TEnv;
 
@@ -38,9 +43,10 @@ typedef std::map<std::string, std::string> TEnv;
 class CRun {
  public:
   // `wrapper`, when given, runs first with the program and `args` after it
-  // (looked up in PATH).
+  // (looked up in PATH); `program` is the program's path.
   CRun(const std::vector<std::string>& args, const TEnv& extra,
-       const std::vector<std::string>& wrapper = {}) {
+       const std::vector<std::string>& wrapper = {},
+       const std::string& program = TOLVENA_PROGRAM) {
     out_ = MakeTempName("out");
     err_ = MakeTempName("err");
     TEnv env;
@@ -66,7 +72,7 @@ class CRun {
     for (std::string& s : envText) envp.push_back(&s[0]);
     envp.push_back(nullptr);
     std::vector<std::string> argText = wrapper;
-    argText.push_back(TOLVENA_PROGRAM);
+    argText.push_back(program);
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argText) argv.push_back(&s[0]);
@@ -121,9 +127,10 @@ class CRun {
   void Signal(int sig) { kill(pid_, sig); }
   pid_t pid() const { return pid_; }
 
-  // The exit status, or -1 when it did not exit by itself in time.
-  int Wait(int limitSeconds = kTimeLimitSeconds) {
-    WaitUntil([] { return false; }, limitSeconds);
+  // The exit status, or -1 when it did not exit by itself before it used
+  // `cpuLimitSeconds` of CPU time.
+  int Wait(int cpuLimitSeconds = kCpuLimitSeconds) {
+    WaitUntil([] { return false; }, cpuLimitSeconds);
     return finished_ ? status_ : -1;
   }
 
@@ -131,28 +138,40 @@ class CRun {
   bool Ended() {
     if (finished_) return true;
     int status;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    rusage usage;
+    if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return false;
     finished_ = true;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    endCpuSeconds_ = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
+                     usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     return true;
+  }
+
+  // The CPU seconds the process (with the processes it started) has used
+  // so far, or in all once it has ended and Ended has seen it.
+  double CpuSeconds() {
+    if (Ended()) return endCpuSeconds_;
+    const double seconds = ProcessTreeCpuSeconds(pid_);
+    return seconds < 0 && Ended() ? endCpuSeconds_ : std::max(seconds, 0.0);
   }
 
   std::string out() const { return Text(out_); }
   std::string err() const { return Text(err_); }
 
- private:
   // Polls `condition` every 50 ms until it holds (true), the process ends
-  // or `limitSeconds` of wall-clock time pass (false).
+  // or uses `cpuLimitSeconds` of CPU time meanwhile (false; the CPU time is
+  // read every second).
   template <typename TCondition>
-  bool WaitUntil(TCondition condition, int limitSeconds = kTimeLimitSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-    for (;;) {
+  bool WaitUntil(TCondition condition, int cpuLimitSeconds = kCpuLimitSeconds) {
+    const double limit = CpuSeconds() + cpuLimitSeconds;
+    for (int turn = 1;; ++turn) {
       if (condition()) return true;
-      if (Ended() || std::chrono::steady_clock::now() >= deadline) return false;
+      if (Ended() || (turn % 20 == 0 && CpuSeconds() >= limit)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 
+ private:
   static std::string MakeTempName(const char* kind) {
     std::string cwd = std::filesystem::current_path().string();
     return cwd + "." + kind;
@@ -165,6 +184,7 @@ class CRun {
   pid_t pid_ = -1;
   bool finished_ = false;
   int status_ = -1;
+  double endCpuSeconds_ = 0;
   std::string out_, err_;
 };
 

@@ -25,15 +25,16 @@ using namespace boot_test;
 
 namespace {
 
-// How long the program may take to end once asked, by SIGTERM or by
+// How much CPU time the program may use to end once asked, by SIGTERM or by
 // TOLVENA_QUIT_AFTER.  A native host needs a second or two; the bound is
-// generous for qemu-i386, which runs the program several times slower,
-// beside other tests.  Before the mends a run took minutes to hours.
+// generous for qemu-i386, which runs the program several times slower.  It
+// counts CPU time, not wall-clock time: a machine busy with other work
+// stretches the run but does not make it cost more.  Before the mends a run
+// took minutes to hours.
 constexpr double kQuitSeconds = 20;
 // TOLVENA_QUIT_AFTER's turns come before its quit: each is one emulated
-// frame, about 0.15 s through qemu-i386 (a waiting CPU's frame still ticks the
-// devices 900 times), 0.65 s on a machine loaded with other tests; the
-// bound allows 1 s.
+// frame, about 0.15 s of CPU time through qemu-i386 (a waiting CPU's frame
+// still ticks the devices 900 times); the bound allows 1 s.
 constexpr int kQuitTurns = 20;
 constexpr double kSecondsPerTurn = 1;
 // How long the guest runs its loop before SIGTERM.
@@ -74,10 +75,6 @@ const TFlood kFloods[] = {
     {6, "SystemCallReadOf7000Sectors", 7000 * kSector, kDriveRate, false},
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 class BusFloodTest : public ::testing::TestWithParam<TFlood> {
  protected:
   void SetUp() override {
@@ -93,13 +90,13 @@ class BusFloodTest : public ::testing::TestWithParam<TFlood> {
     ASSERT_TRUE(WriteFile("dc_flash.bin", flash));
   }
 
-  // The program ends in order within `limit` seconds of `start`: status 0
-  // and the guest's marker in the saved flash.  The time taken is kept as
-  // the test's property `name`.
-  static void ExpectOrderlyEnd(CRun* run, std::chrono::steady_clock::time_point start,
-                               double limit, const char* name) {
+  // The program ends in order within `limit` seconds of CPU time from
+  // `startCpu` (its CpuSeconds when it was asked): status 0 and the guest's
+  // marker in the saved flash.  The CPU time taken is kept as the test's
+  // property `name`.
+  static void ExpectOrderlyEnd(CRun* run, double startCpu, double limit, const char* name) {
     const int status = run->Wait(static_cast<int>(limit) + 1);
-    const double seconds = SecondsSince(start);
+    const double seconds = run->CpuSeconds() - startCpu;
     EXPECT_EQ(status, 0) << run->err().substr(0, 300);
     EXPECT_LT(seconds, limit);
     RecordProperty(name, std::to_string(seconds));
@@ -115,9 +112,9 @@ TEST_P(BusFloodTest, SigtermEndsTheProgramInOrder) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.WaitForOutput("booted disc image")) << run.err();
   std::this_thread::sleep_for(kLoopTime);
-  const auto start = std::chrono::steady_clock::now();
+  const double startCpu = run.CpuSeconds();
   run.Signal(SIGTERM);
-  ExpectOrderlyEnd(&run, start, kQuitSeconds, "quit_seconds");
+  ExpectOrderlyEnd(&run, startCpu, kQuitSeconds, "quit_cpu_seconds");
 }
 
 // The guest started no more transfers than the emulated time of the turns
@@ -129,8 +126,8 @@ TEST_P(BusFloodTest, QuitAfterEndsTheProgramInOrder) {
            {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", std::to_string(kQuitTurns)}});
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.WaitForOutput("booted disc image")) << run.err();
-  ExpectOrderlyEnd(&run, std::chrono::steady_clock::now(),
-                   kQuitSeconds + kSecondsPerTurn * kQuitTurns, "run_seconds");
+  ExpectOrderlyEnd(&run, run.CpuSeconds(), kQuitSeconds + kSecondsPerTurn * kQuitTurns,
+                   "run_cpu_seconds");
   const uint32_t started = FlashWord(3), ended = FlashWord(2);
   RecordProperty("started", std::to_string(started));
   RecordProperty("ended", std::to_string(ended));

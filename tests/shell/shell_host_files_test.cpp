@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,19 +83,59 @@ TEST_F(HostFilesTest, DirectoryInPlaceOfASavedFile) {
   }
 }
 
+// A copy of the program and of the library beside it in a directory of its
+// own under /tmp that every user may enter and read, for a run as another
+// user (the build may lie where only its owner can go, such as /root);
+// removed with the object.  path() is empty when it could not be made.
+class CProgramCopy {
+ public:
+  CProgramCopy() {
+    namespace fs = std::filesystem;
+    std::string dir = "/tmp/tolvena_program_XXXXXX";
+    if (!mkdtemp(&dir[0])) return;
+    dir_ = dir;
+    const fs::path program = TOLVENA_PROGRAM;
+    std::error_code ec;
+    bool copied = chmod(dir_.c_str(), 0755) == 0;
+    for (const char* name : {"libcd_rom.so", ""}) {
+      const fs::path from = *name ? program.parent_path() / name : program;
+      const fs::path to = dir_ / from.filename();
+      copied = copied && fs::copy_file(from, to, ec) && !ec &&
+               chmod(to.c_str(), 0755) == 0;
+    }
+    if (copied) path_ = (dir_ / program.filename()).string();
+  }
+  ~CProgramCopy() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
 // A working directory the program may not write: every save fails with its
 // reason, the status is 1, and the old files are left whole.  Root writes
-// anywhere, so as root the program runs as the user nobody.
+// anywhere, so as root the program runs as the user nobody, from a copy
+// that nobody can reach.
 TEST_F(HostFilesTest, ReadOnlyDirectoryKeepsTheOldFiles) {
   std::vector<std::string> wrapper;
+  std::string program = TOLVENA_PROGRAM;
+  std::unique_ptr<CProgramCopy> copy;
   if (geteuid() == 0) {
     if (!HaveProgram("setpriv")) GTEST_SKIP() << "root, and no setpriv to run as another user";
     wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    copy = std::make_unique<CProgramCopy>();
+    if (copy->path().empty())
+      GTEST_SKIP() << "root, and no copy of the program that the user nobody can reach";
+    program = copy->path();
   }
   WriteOldFiles();
   ASSERT_EQ(chmod(".", 0555), 0);
   CRun run({"-file", "demo.bin"}, {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "5"}},
-           wrapper);
+           wrapper, program);
   ASSERT_TRUE(run.started());
   const int status = run.Wait();
   ASSERT_EQ(chmod(".", 0755), 0);

@@ -82,7 +82,7 @@ TEST_F(HostileGuestTest, SortDmaLoopHeadlessWritesOneLine) {
   CRun run({"-file", GuestPath("sort_dma_flood")},
            {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "30"}});
   ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.Wait(240), 0) << run.err().substr(0, 200);
+  EXPECT_EQ(run.Wait(), 0) << run.err().substr(0, 200);
   const std::string err = run.err();
   EXPECT_LT(err.size(), 2048u);
   EXPECT_EQ(Count(err, "sort dma: brevoss"), 1u) << err.substr(0, 200);
@@ -162,7 +162,7 @@ TEST_F(HostileGuestTest, GuestFatalStopSavesFlashAndCard) {
   ASSERT_TRUE(WriteFile("vms.bin", card));
   CRun run({"-file", GuestPath("ldtlb_after_flash")}, {{"TOLVENA_AUTOINIT", "1"}});
   ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.Wait(60), 255) << run.err();
+  EXPECT_EQ(run.Wait(), 255) << run.err();
   EXPECT_THAT(run.err(), HasSubstr("ERROR: mmu not supported\n"));
   EXPECT_EQ(FirstFlashWord(), 0x1DB0F1A5u);
   EXPECT_EQ(ReadFile("dc_flash.bin").size(), 0x20000u);
@@ -175,23 +175,26 @@ TEST_F(HostileGuestTest, GuestFatalStopSavesFlashAndCard) {
 // before, and the resident memory stays flat over a couple of thousand
 // turns.
 TEST_F(HostileGuestTest, SleepingGuestKeepsMemoryFlat) {
+  // The first reading comes after a warm-up counted in turns (a busy
+  // machine turns fewer in the same time; the window's first frames make
+  // the GL driver's memory), then one every 20 ms until the exit.
   CRun run({"-file", GuestPath("sleep_forever")},
-           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3000"}});
+           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", "3000"}, {"TOLVENA_MARK_TURN", "20"}});
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitForOutput("booted program file")) << run.err();
-  // A hundred turns or so in, then every 20 ms until the exit.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(run.WaitForOutput("turn 20\n")) << run.err();
   const long first = ResidentKb(run.pid());
   long most = first;
   int readings = 0;
-  // 3,000 frames, or a minute of readings where the machine is slow
-  // (qemu-i386): then SIGTERM ends the run through the orderly path.
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // 3,000 turns, or a minute of the program's CPU time where the machine
+  // is slow (qemu-i386, where a turn's drawing alone costs the software
+  // rasteriser a large part of a second): then SIGTERM ends the run through
+  // the orderly path.  CPU time, so that a busy machine reads as many turns.
+  const double stopCpu = run.CpuSeconds() + 60;
   bool termSent = false;
   for (long kb = first; kb > 0; kb = ResidentKb(run.pid())) {
     most = std::max(most, kb);
     ++readings;
-    if (!termSent && std::chrono::steady_clock::now() > stop) {
+    if (!termSent && readings % 50 == 0 && run.CpuSeconds() > stopCpu) {
       kill(run.pid(), SIGTERM);
       termSent = true;
     }

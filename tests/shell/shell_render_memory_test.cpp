@@ -125,13 +125,17 @@ TEST_F(RenderMemoryTest, SmallTextureFloodStaysWithinTheBudgetAndQuits) {
 // TA_ALLOC_CTRL never completes, with a tone playing.  A new list set drops
 // what the last one collected, so once the first sets are in the resident
 // memory stays flat; were they kept, it would grow by some 300 kB a set.
+// The first reading comes after a warm-up counted in turns (a busy machine
+// turns fewer in the same time).
 TEST_F(RenderMemoryTest, ListSetsThatNeverCompleteKeepMemoryFlat) {
   constexpr int kTurns = 40;
+  constexpr int kWarmUpTurns = 10;
   CRun run({"-file", GuestPath("render_sound_no_alloc")},
-           {{"TOLVENA_AUTOINIT", "1"}, {"TOLVENA_QUIT_AFTER", std::to_string(kTurns)}});
+           {{"TOLVENA_AUTOINIT", "1"},
+            {"TOLVENA_QUIT_AFTER", std::to_string(kTurns)},
+            {"TOLVENA_MARK_TURN", std::to_string(kWarmUpTurns)}});
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.WaitForOutput("booted program file")) << run.err();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(run.WaitForOutput("turn " + std::to_string(kWarmUpTurns) + "\n")) << run.err();
   const long first = ResidentKb(run.pid());
   const long most = MostResidentKb(run.pid(), 200, steady_clock::time_point::max());
   EXPECT_EQ(run.Wait(), 0) << run.err();

@@ -49,19 +49,15 @@ TEST(ProgramSound, ToneOnTheDiskDriver) {
   // when no sound is ready (a slow machine gives more of it): the run lasts
   // until a second has been played and a quarter of a second of it was
   // sound, then ends as SIGTERM ends it.
-  TBytes kept;
-  for (int waited = 0; waited < kTimeLimitSeconds * 20; ++waited) {
+  run.WaitUntil([&] {
     const TBytes played = ReadFile(audio);
-    kept = SoundBuffers(played);
-    if (played.size() >= 100 * kBufferBytes && kept.size() >= kKeptBytes) break;
-    if (run.Ended()) break;
-    usleep(50000);
-  }
+    return played.size() >= 100 * kBufferBytes && SoundBuffers(played).size() >= kKeptBytes;
+  });
   run.Signal(SIGTERM);
   ASSERT_EQ(run.Wait(), 0) << run.err();
 
   const TBytes played = ReadFile(audio);
-  kept = SoundBuffers(played);
+  const TBytes kept = SoundBuffers(played);
   // At least a quarter of a second of sound.
   ASSERT_GE(kept.size(), kKeptBytes) << played.size();
   ASSERT_TRUE(WriteFile("kept.raw", kept));
