@@ -83,12 +83,6 @@ guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.
 guest_program(texture_flood pvr/texture_flood.c pvr/ta_send.S)
 guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_wait.S
               sound/sound_copy.S)
-# The guest's CPU reset: a program that counts its starts in flash and asks
-# for a reset on its first, and a system ROM whose reset code records the
-# registers it finds and jumps back to the program (emulator only; both
-# engines, and the real program).
-guest_program(cpu_reset shell/cpu_reset.c shell/cpu_reset_request.S)
-guest_rom(reset_rom bios/reset_rom.S)
 # The same for one guest store: a channel-2 DMA of 196,608 headers with a
 # texture each, in a loop; and 8 x 8 textures, ever new, through the store
 # queues, 8,192 a frame.
@@ -98,3 +92,9 @@ guest_program(small_texture_flood pvr/small_texture_flood.c pvr/ta_send.S pvr/vb
 # memory, the texels of the headers just sent among them, over 12 frames
 # (emulator only).
 guest_program(ta_texture_fuzz pvr/ta_texture_fuzz.c pvr/ta_send.S pvr/vblank_wait.S)
+# The guest's CPU reset: a program that counts its starts in flash and asks
+# for a reset on its first, and a system ROM whose reset code records the
+# registers it finds and jumps back to the program (emulator only; both
+# engines, and the real program).
+guest_program(cpu_reset shell/cpu_reset.c shell/cpu_reset_request.S)
+guest_rom(reset_rom bios/reset_rom.S)
