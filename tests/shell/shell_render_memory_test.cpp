@@ -101,11 +101,13 @@ TEST_F(RenderMemoryTest, SmallTextureFloodStaysWithinTheBudgetAndQuits) {
   constexpr int kReadingsAfterWarmUp = 30;
   CRun run({"-file", GuestPath("small_texture_flood")}, {{"TOLVENA_AUTOINIT", "1"}});
   ASSERT_TRUE(run.started());
-  const steady_clock::time_point guard = steady_clock::now() + std::chrono::seconds(240);
+  // The hang guard counts the program's CPU time: a busy machine only
+  // stretches the warm-up.
+  const double cpuLimit = run.CpuSeconds() + kCpuLimitSeconds;
   long most = -1;
   int after = 0;
   for (long kb = ResidentKb(run.pid()); kb > 0 && after < kReadingsAfterWarmUp &&
-                                        steady_clock::now() < guard;
+                                        run.CpuSeconds() < cpuLimit;
        kb = ResidentKb(run.pid())) {
     most = std::max(most, kb);
     if (after > 0 || run.err().find(kGuestSignal) != std::string::npos) ++after;

@@ -488,12 +488,10 @@ TEST_F(MainWindowTest, ProgramEndsInOrderByAltOThenX) {
 
   CX11Client x;
   ASSERT_TRUE(x.connected());
-  // Hang guards only, far above what a loaded machine needs.
-  using std::chrono::steady_clock;
-  auto deadline = steady_clock::now() + std::chrono::seconds(120);
-  while (!x.FindWindowOf(run.pid()) && steady_clock::now() < deadline && !run.Ended())
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(x.FindWindowOf(run.pid())) << "no window of the program";
+  // Hang guards only, counted in the program's CPU time (a busy machine
+  // only stretches the waits).
+  ASSERT_TRUE(run.WaitUntil([&] { return x.FindWindowOf(run.pid()); }))
+      << "no window of the program";
 
   // The program takes the focus a moment after the server gives it, and
   // draws the menu a frame after the key: the keys are sent again until the
@@ -501,8 +499,8 @@ TEST_F(MainWindowTest, ProgramEndsInOrderByAltOThenX) {
   bool open = false;
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
-  deadline = steady_clock::now() + std::chrono::seconds(120);
-  while (!open && steady_clock::now() < deadline && !run.Ended()) {
+  const double cpuLimit = run.CpuSeconds() + kCpuLimitSeconds;
+  while (!open && run.CpuSeconds() < cpuLimit && !run.Ended()) {
     x.Focus();
     x.Key("Alt_L", true, false);
     x.Key("o", true, true);
