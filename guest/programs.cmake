@@ -83,3 +83,6 @@ guest_program(arm7_fiq sound/arm7_fiq.c sound/arm7_fiq_image.S sound/sound_copy.
 guest_program(texture_flood pvr/texture_flood.c pvr/ta_send.S)
 guest_program(render_sound_no_alloc pvr/render_sound.c pvr/ta_send.S pvr/vblank_wait.S
               sound/sound_copy.S)
+# A render loop: list init, one strip, end of list and STARTRENDER without
+# a wait, the vertical blanks counted meanwhile (emulator only).
+guest_program(render_loop pvr/render_loop.c pvr/ta_send.S pvr/vblank_wait.S)
