@@ -98,3 +98,6 @@ guest_program(ta_texture_fuzz pvr/ta_texture_fuzz.c pvr/ta_send.S pvr/vblank_wai
 # engines, and the real program).
 guest_program(cpu_reset shell/cpu_reset.c shell/cpu_reset_request.S)
 guest_rom(reset_rom bios/reset_rom.S)
+# A render loop: list init, one strip, end of list and STARTRENDER without
+# a wait, the vertical blanks counted meanwhile (emulator only).
+guest_program(render_loop pvr/render_loop.c pvr/ta_send.S pvr/vblank_wait.S)

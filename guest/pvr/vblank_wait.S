@@ -6,11 +6,12 @@
  * vblank_wait(): sleeps until the handler has counted one more vertical
  * blank in; returns the count.
  * The handler (VBR + 0x600, register bank 1) acknowledges the status bit
- * and counts.
+ * and counts in vblank_count, which a program that does not sleep may read.
  */
         .text
         .global vblank_start
         .global vblank_wait
+        .global vblank_count
         .align  2
 vblank_start:
         mov.l   .Lvbr, r0

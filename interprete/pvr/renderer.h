@@ -26,8 +26,18 @@ void TaStartRender();
 // so a guest that waits for it runs on.
 void RenderFrame();
 // The end of every render, whichever back end drew it: the marker, the
-// end-of-render interrupt and the debugger's display-list toggle.
-void TaRenderDone();
+// end-of-render interrupt, the debugger's display-list toggle, and the CPU
+// kept waiting for the render's time (RenderCycles of the `sceneVertices`
+// the back end held for the render, drawn or not).
+void TaRenderDone(uint32_t sceneVertices);
+// The CPU cycles a render of `sceneVertices` vertices takes the hardware:
+// shading the whole 640 x 480 screen once (the background plane covers it)
+// at the texture and shading unit's 100 Mpixels a second, plus the
+// vertices at the accelerator's 7 M a second.  The CPU waits for them after
+// every render, as it waits for a bulk transfer's bus (CpuWaitForBus), so a
+// guest that renders in a loop fits a bounded number of renders into a
+// frame; the render itself, its picture and its interrupt come at once.
+uint32_t RenderCycles(uint32_t sceneVertices);
 // The machine's reset: the texture cache on the current device, the input's
 // list state, the framebuffer textures and the back end's lists.
 void ResetRenderer();

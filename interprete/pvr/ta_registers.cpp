@@ -1,6 +1,8 @@
 // The PowerVR's registers with behaviour among the system-bus registers,
 // for either back end: the core's identity and the list-set controls.
 #include "memory/asic_interrupts.h"
+#include "memory/cpu_port.h"
+#include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/pvr_registers.h"
@@ -8,6 +10,13 @@
 #include "pvr/ta_input_state.h"
 
 namespace {
+
+// What a render costs the hardware (RenderCycles): every pixel of the
+// screen shaded once, one a clock at 100 MHz, and the accelerator's rate of
+// 7 million vertices a second.
+constexpr uint32_t kRenderScreenPixels = 640 * 480;
+constexpr uint32_t kRenderPixelsPerSecond = 100000000;
+constexpr uint32_t kRenderVerticesPerSecond = 7000000;
 
 // The core's identity and revision, whatever was written.
 uint32_t ReadIdentity(uint32_t reg) { return reg == kPvrId ? 0x17FD11DBu : 0x11u; }
@@ -54,13 +63,22 @@ void TaRegisterRegisters() {
   HWRegisters::RegisterDevice(kTaListCont, kTaListCont, &kListContRegister);
 }
 
-void TaRenderDone() {
+uint32_t RenderCycles(uint32_t sceneVertices) {
+  const uint64_t cycles = static_cast<uint64_t>(BusCycles(kRenderScreenPixels, kRenderPixelsPerSecond)) +
+                          BusCycles(sceneVertices, kRenderVerticesPerSecond);
+  return cycles > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(cycles);
+}
+
+void TaRenderDone(uint32_t sceneVertices) {
   WriteFramebufferMarker();
   RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
   if (g_drawListsToggle) {
     g_drawListsEnabled = !g_drawListsEnabled;
     g_drawListsToggle = 0;
   }
+  // The render's host work is done inside the store that started it; the
+  // CPU pays its emulated time afterwards, whether a device drew it or not.
+  CpuWaitForBus(RenderCycles(sceneVertices));
 }
 
 void TaStartRender() {

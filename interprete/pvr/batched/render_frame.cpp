@@ -127,6 +127,9 @@ void AdvanceRenderFrame() { ++g_renderFrameNumber; }
 void RenderFrame() {
   CGraphicsDevice* device = CurrentDevice();
   const uint32_t target = HWRegisters::RawReadDword(kFbWriteStart);
+  // The render's time grows with what the collectors hold, before the
+  // lists' end of frame empties them.
+  const uint32_t sceneVertices = g_taCollectedVertices;
   {
     CHostFpScope fp;
     if (device != g_resourceDevice) AdoptDevice(device);
@@ -149,7 +152,7 @@ void RenderFrame() {
       g_taRenderFlags = 0;
     }
   }
-  TaRenderDone();
+  TaRenderDone(sceneVertices);
 }
 
 void ResetRenderer() {

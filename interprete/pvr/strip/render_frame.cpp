@@ -150,6 +150,10 @@ void RenderFrame() {
   CGraphicsDevice* device = CurrentDevice();
   const uint32_t target = HWRegisters::RawReadDword(kFbWriteStart);
   uint32_t n[2] = {0, 0};
+  // The render's time grows with the vertices both lists hold (with or
+  // without a device to draw them).
+  const uint32_t sceneVertices = (g_stripListA.write - g_stripListA.begin) +
+                                 (g_stripListB.write - g_stripListB.begin);
   {
     CHostFpScope fp;
     if (device != g_resourceDevice) AdoptDevice(device);
@@ -186,7 +190,7 @@ void RenderFrame() {
     // vertices, without a new list set first.
     g_taVertexCount = 0;
   }
-  TaRenderDone();
+  TaRenderDone(sceneVertices);
   g_stripListA.base += n[0];
   g_stripListB.base += n[1];
 }
