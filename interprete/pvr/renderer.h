@@ -25,18 +25,32 @@ void TaStartRender();
 // advance, the marker is written and the interrupt is raised all the same,
 // so a guest that waits for it runs on.
 void RenderFrame();
-// The end of every render, whichever back end drew it: the marker, the
-// end-of-render interrupt, the debugger's display-list toggle, and the CPU
-// kept waiting for the render's time (RenderCycles of the `sceneVertices`
-// the back end held for the render, drawn or not).
+// The renderer's time, shared by both back ends.  A render starts once the
+// render before it has ended in emulated time (RenderCycles after its
+// start); a guest that starts one sooner keeps the CPU waiting for it, as it
+// waits for a bulk transfer's bus (CpuWaitForBus), so a guest that renders
+// in a loop fits a bounded number of renders into a frame, and a guest that
+// renders once a frame never waits.  The render itself, its picture and its
+// interrupt come at once.
+//
+// TaRenderBegin, before the render's host work: false when the renderer is
+// behind by more than a few frames of renders, which only many renders
+// inside one store reach (a DMA of list ends into texture memory, the CPU
+// waiting for none of them): such a render is not drawn on the host, and
+// costs no time; its marker and interrupt come as for any other.  So one
+// store draws a bounded number of renders.
+bool TaRenderBegin();
+// The end of every render, whichever back end made it: the marker, the
+// end-of-render interrupt, the debugger's display-list toggle, and, for a
+// render TaRenderBegin let draw, its time (RenderCycles of the
+// `sceneVertices` the back end held for it, drawn on a device or not).
 void TaRenderDone(uint32_t sceneVertices);
+// The renderer idle, at the machine's reset (both back ends' ResetRenderer).
+void TaResetRenderTime();
 // The CPU cycles a render of `sceneVertices` vertices takes the hardware:
 // shading the whole 640 x 480 screen once (the background plane covers it)
 // at the texture and shading unit's 100 Mpixels a second, plus the
-// vertices at the accelerator's 7 M a second.  The CPU waits for them after
-// every render, as it waits for a bulk transfer's bus (CpuWaitForBus), so a
-// guest that renders in a loop fits a bounded number of renders into a
-// frame; the render itself, its picture and its interrupt come at once.
+// vertices at the accelerator's 7 M a second.
 uint32_t RenderCycles(uint32_t sceneVertices);
 // The machine's reset: the texture cache on the current device, the input's
 // list state, the framebuffer textures and the back end's lists.

@@ -4,6 +4,8 @@
 #include "memory/cpu_port.h"
 #include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
+#include "memory/machine_ticks.h"
+#include "platform/debug_log.h"
 #include "pvr/framebuffer_display.h"
 #include "pvr/pvr_registers.h"
 #include "pvr/renderer.h"
@@ -17,6 +19,22 @@ namespace {
 constexpr uint32_t kRenderScreenPixels = 640 * 480;
 constexpr uint32_t kRenderPixelsPerSecond = 100000000;
 constexpr uint32_t kRenderVerticesPerSecond = 7000000;
+
+// How far the renderer may fall behind the CPU, in emulated time, before a
+// render is left undrawn: a few frames.  A guest that renders in a loop
+// waits for each render before the next, so only renders inside one store
+// come this far.
+constexpr uint64_t kRenderBacklogCycles = 4ull * kFrameCycles;
+
+// The renderer's time line, in CPU cycles of the frames counted so far.
+uint64_t g_renderBusyUntil = 0;  // when the last render drawn ends
+uint64_t g_cpuWaitsUntil = 0;    // the end of the waits the CPU was given
+bool g_renderDrawn = true;       // TaRenderBegin's answer for this render
+bool g_backlogWarned = false;
+
+uint64_t EmulatedNow() {
+  return static_cast<uint64_t>(g_frameTicks) * kFrameCycles + CpuFrameCycles();
+}
 
 // The core's identity and revision, whatever was written.
 uint32_t ReadIdentity(uint32_t reg) { return reg == kPvrId ? 0x17FD11DBu : 0x11u; }
@@ -69,6 +87,24 @@ uint32_t RenderCycles(uint32_t sceneVertices) {
   return cycles > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(cycles);
 }
 
+bool TaRenderBegin() {
+  g_renderDrawn = g_renderBusyUntil <= EmulatedNow() + kRenderBacklogCycles;
+  if (!g_renderDrawn && !g_backlogWarned) {
+    LogPrintf("WARNING_L1::Renderer: renders come faster than the renderer draws them; "
+              "renders past a backlog of %u frames are not drawn",
+              static_cast<unsigned>(kRenderBacklogCycles / kFrameCycles));
+    g_backlogWarned = true;
+  }
+  return g_renderDrawn;
+}
+
+void TaResetRenderTime() {
+  g_renderBusyUntil = 0;
+  g_cpuWaitsUntil = 0;
+  g_renderDrawn = true;
+  g_backlogWarned = false;
+}
+
 void TaRenderDone(uint32_t sceneVertices) {
   WriteFramebufferMarker();
   RaiseAsicInterrupt(E_ASIC_RENDER_DONE);
@@ -76,9 +112,17 @@ void TaRenderDone(uint32_t sceneVertices) {
     g_drawListsEnabled = !g_drawListsEnabled;
     g_drawListsToggle = 0;
   }
-  // The render's host work is done inside the store that started it; the
-  // CPU pays its emulated time afterwards, whether a device drew it or not.
-  CpuWaitForBus(RenderCycles(sceneVertices));
+  if (!g_renderDrawn) return;
+  // The render starts when the CPU gets here (after the waits it was given
+  // already) or when the render before it ends, whichever is later; the
+  // CPU waits for the difference.  Its host work was done inside the store.
+  uint64_t now = EmulatedNow();
+  if (now < g_cpuWaitsUntil) now = g_cpuWaitsUntil;
+  const uint64_t start = now < g_renderBusyUntil ? g_renderBusyUntil : now;
+  g_renderBusyUntil = start + RenderCycles(sceneVertices);
+  g_cpuWaitsUntil = start;
+  const uint64_t wait = start - now;
+  CpuWaitForBus(wait > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(wait));
 }
 
 void TaStartRender() {

@@ -1,7 +1,9 @@
-// The emulated time a render costs, in the build's back end: after every
-// render the CPU waits (through its port's bus wait) for the whole screen
-// shaded once plus the scene's vertices, with or without a device to draw
-// on; STARTRENDER before the last list waits for nothing until the render.
+// The emulated time a render costs, in the build's back end: a render
+// starts when the one before it has ended, and the CPU (through its port's
+// bus wait) waits for the difference, with or without a device to draw on;
+// a guest that renders once a frame never waits; STARTRENDER before the
+// last list waits for nothing until the render; renders inside one store
+// past a backlog of a few frames are not drawn and cost no time.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +11,7 @@
 #include "machine/machine.h"
 #include "memory/asic_interrupts.h"
 #include "memory/cpu_port.h"
+#include "memory/frame_timing.h"
 #include "memory/hw_registers.h"
 #include "memory/memory_map.h"
 #include "pvr/render_device.h"
@@ -20,13 +23,20 @@ using namespace ta_scene;
 
 namespace {
 
-// The waits the renderer asked of the CPU.
+// The waits the renderer asked of the CPU, and the CPU's clock: a store
+// does not move it; the CPU serving its waits (PassWaits) does.
 std::vector<uint32_t> g_waits;
+uint32_t g_clock = 0;
+
+void PassWaits() {
+  for (uint32_t w : g_waits) g_clock += w;
+  g_waits.clear();
+}
 
 const TCpuPort kWaitRecordingPort = {
     [] {},
     [](uint32_t) {},
-    [] { return 0u; },
+    [] { return g_clock; },
     [] { return 0u; },
     nullptr,  // no on-chip registers
     nullptr,
@@ -51,9 +61,11 @@ class RenderWaitTest : public ::testing::Test {
     vram_.assign(kVramSize + 0x10000, 0);
     g_vram = vram_.data();
     HWRegisters::Reset();
-    ASSERT_EQ(BuildRenderer(new CRecordingDevice), 0);
+    device_ = new CRecordingDevice;
+    ASSERT_EQ(BuildRenderer(device_), 0);
     HWRegisters::RawWriteLong(kTaAllocCtrl, 0x00000101);  // opaque and translucent
     g_waits.clear();
+    g_clock = 0;
   }
   void TearDown() override {
     DestroyRenderDevice();
@@ -72,16 +84,20 @@ class RenderWaitTest : public ::testing::Test {
     Feed(Header(2));
     Feed(EndOfList());
   }
-  // The one wait of a render of `strips` strips.
+  // The wait of a render of `strips` strips (0: none), which the CPU then
+  // serves.
   static uint32_t RenderWait(int strips) {
     g_waits.clear();
     FeedSet(strips);
     EXPECT_TRUE(g_waits.empty()) << "a wait before the render";
     WriteRegister(kStartRender, 1);
-    EXPECT_EQ(g_waits.size(), 1u);
-    return g_waits.empty() ? 0 : g_waits[0];
+    EXPECT_LE(g_waits.size(), 1u);
+    const uint32_t waited = g_waits.empty() ? 0 : g_waits[0];
+    PassWaits();
+    return waited;
   }
 
+  CRecordingDevice* device_ = nullptr;
   const TCpuPort* savedPort_ = nullptr;
   std::vector<uint8_t> vram_;
   uint8_t* savedVram_ = nullptr;
@@ -103,34 +119,49 @@ TEST(RenderCycles, ScreenPlusVerticesRoundedUpAndCapped) {
   }
 }
 
-// Each render waits once: an empty scene the screen's time, larger scenes
-// more, by at least their vertices' time (the back end may hold a few more
-// vertices than it received, where it joins strips).
-TEST_F(RenderWaitTest, EveryRenderWaitsForTheScreenAndTheScene) {
-  EXPECT_EQ(RenderWait(0), kScreenCycles);
-  uint32_t before = kScreenCycles;
-  for (int strips : {1, 50, 2000}) {
+// Each render waits for the one before it: the first, on an idle
+// renderer, not at all; then each the time of the render before, the
+// screen's for an empty scene and more for larger ones (the back end may
+// hold a few more vertices than it received, where it joins strips).
+TEST_F(RenderWaitTest, EachRenderWaitsForTheRenderBeforeIt) {
+  EXPECT_EQ(RenderWait(1), 0u);
+  int before = 1;
+  for (int strips : {50, 2000, 0}) {
     SCOPED_TRACE(strips);
-    const uint32_t received = 4 * strips;
+    const uint32_t received = 4 * before;
     const uint32_t waited = RenderWait(strips);
     EXPECT_GE(waited, RenderCycles(received));
     EXPECT_LE(waited, RenderCycles(2 * received));
-    EXPECT_GT(waited, before);
-    before = waited;
+    before = strips;
+  }
+  EXPECT_EQ(RenderWait(0), kScreenCycles);
+}
+
+// A guest that renders once a frame finds the renderer done with the last
+// render every time: it never waits, whatever its scene.
+TEST_F(RenderWaitTest, OnceAFrameNeverWaits) {
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(RenderWait(2000), 0u);
+    g_clock += kFrameCycles;
   }
 }
 
 // The wait is the emulated hardware's: the same without a device.
 TEST_F(RenderWaitTest, WithoutADeviceTheSameWait) {
+  RenderWait(50);
   const uint32_t drawn = RenderWait(50);
+  EXPECT_GT(drawn, kScreenCycles);
   DestroyRenderDevice();
   ResetRenderer();
+  EXPECT_EQ(RenderWait(50), 0u) << "the reset leaves the renderer idle";
   EXPECT_EQ(RenderWait(50), drawn);
 }
 
 // STARTRENDER before the last list raises the interrupt at once without a
-// render or a wait; the render at the list's end waits.
+// render or a wait; the render at the list's end waits for the one before.
 TEST_F(RenderWaitTest, EarlyStartRenderWaitsWhenTheRenderComes) {
+  RenderWait(1);
   WriteRegister(kTaListInit, 0x80000000);
   Feed(Header(0));
   Feed(Rect(0, 0, 8, 8, 1.0f, 0xFFFFFFFF));
@@ -145,19 +176,41 @@ TEST_F(RenderWaitTest, EarlyStartRenderWaitsWhenTheRenderComes) {
   EXPECT_GE(g_waits[0], RenderCycles(4));
 }
 
-// Renders into texture memory wait as well, and so does a second render
-// of the same set: at least the screen's time, at most the first's (the
-// batched back end has emptied its collectors; the strip-array one draws
-// the set again).
+// Renders into texture memory take the renderer's time as well: a second
+// render of the same set waits for the first.
 TEST_F(RenderWaitTest, RendersToTextureMemoryWait) {
   HWRegisters::RawWriteLong(kFbWriteStart, 0x1000000);
-  const uint32_t first = RenderWait(3);
-  EXPECT_GE(first, RenderCycles(12));
-  g_waits.clear();
+  EXPECT_EQ(RenderWait(3), 0u);
   WriteRegister(kStartRender, 1);
   ASSERT_EQ(g_waits.size(), 1u);
-  EXPECT_GE(g_waits[0], kScreenCycles);
-  EXPECT_LE(g_waits[0], first);
+  EXPECT_GE(g_waits[0], RenderCycles(12));
+}
+
+// Renders into texture memory stay waiting for the next list end, so one
+// store (a DMA of list ends) can ask for thousands of renders while the CPU
+// waits for none.  Each still writes its marker and raises its interrupt,
+// but past a backlog of four frames of renders they are not drawn and cost
+// no time; once the CPU has served its wait, renders are drawn again.
+TEST_F(RenderWaitTest, RendersInsideOneStoreAreBounded) {
+  HWRegisters::RawWriteLong(kFbWriteStart, 0x1000000);
+  RenderWait(0);
+  const size_t clearsBefore = device_->clears.size();
+  int raised = 0;
+  for (int k = 0; k < 2000; ++k) {
+    HWRegisters::RawWriteLong(kAsicStatus0, 0);
+    WriteRegister(kStartRender, 1);
+    if (HWRegisters::RawReadDword(kAsicStatus0) & (1u << E_ASIC_RENDER_DONE)) ++raised;
+  }
+  EXPECT_EQ(raised, 2000);
+  const size_t drawn = device_->clears.size() - clearsBefore;
+  EXPECT_GE(drawn, 4u * kFrameCycles / kScreenCycles);
+  EXPECT_LE(drawn, 4u * kFrameCycles / kScreenCycles + 2);
+  uint64_t waited = 0;
+  for (uint32_t w : g_waits) waited += w;
+  EXPECT_LE(waited, 4ull * kFrameCycles + kScreenCycles);
+  PassWaits();
+  WriteRegister(kStartRender, 1);
+  EXPECT_EQ(device_->clears.size() - clearsBefore, drawn + 1);
 }
 
 }  // namespace

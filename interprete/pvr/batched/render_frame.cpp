@@ -130,15 +130,18 @@ void RenderFrame() {
   // The render's time grows with what the collectors hold, before the
   // lists' end of frame empties them.
   const uint32_t sceneVertices = g_taCollectedVertices;
+  const bool draw = TaRenderBegin();
   {
     CHostFpScope fp;
     if (device != g_resourceDevice) AdoptDevice(device);
-    if (device && g_drawListsEnabled) UploadLists(device);
-    if (device) {
-      g_renderDevice->BeginFrame(BackgroundDepth());
-      if (g_drawListsEnabled) DrawLists(device);
+    if (draw) {
+      if (device && g_drawListsEnabled) UploadLists(device);
+      if (device) {
+        g_renderDevice->BeginFrame(BackgroundDepth());
+        if (g_drawListsEnabled) DrawLists(device);
+      }
+      if (g_renderDevice) g_renderDevice->EndFrame();
     }
-    if (g_renderDevice) g_renderDevice->EndFrame();
     g_textureCache.EndFrame();
     for (CDisplayList& list : g_displayLists) list.EndFrame();
     AdvanceRenderFrame();
@@ -147,7 +150,7 @@ void RenderFrame() {
     // vertices, without a new list set first.
     g_taVertexCount = 0;
     if (target < kTextureRenderStart) {
-      if (g_renderDevice) g_renderDevice->Present();
+      if (draw && g_renderDevice) g_renderDevice->Present();
       g_taListSetOpen = 0;
       g_taRenderFlags = 0;
     }
@@ -165,4 +168,5 @@ void ResetRenderer() {
   g_taCurrentAccumulator = nullptr;
   for (CDisplayList& list : g_displayLists) list.EndFrame();
   AdoptDevice(device);
+  TaResetRenderTime();
 }

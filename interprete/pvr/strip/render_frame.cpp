@@ -154,10 +154,11 @@ void RenderFrame() {
   // without a device to draw them).
   const uint32_t sceneVertices = (g_stripListA.write - g_stripListA.begin) +
                                  (g_stripListB.write - g_stripListB.begin);
+  const bool draw = TaRenderBegin();
   {
     CHostFpScope fp;
     if (device != g_resourceDevice) AdoptDevice(device);
-    if (device) {
+    if (device && draw) {
       const bool wireframe = g_wireframeKeyQuery && g_wireframeKeyQuery();
       device->SetRenderState(E_RS_FILLMODE, wireframe ? E_FILL_WIREFRAME : E_FILL_SOLID);
       bool drawable[2];
@@ -178,11 +179,11 @@ void RenderFrame() {
       // The frame-rate line and the framebuffer display draw filled.
       device->SetRenderState(E_RS_FILLMODE, E_FILL_SOLID);
     }
-    if (g_renderDevice) g_renderDevice->EndFrame();
+    if (draw && g_renderDevice) g_renderDevice->EndFrame();
     g_textureCache.EndFrame();
     g_lastRenderFrame = g_sh4 ? g_sh4->frameCount : 0;
     if (target < kTextureRenderStart) {
-      if (g_renderDevice) g_renderDevice->Present();
+      if (draw && g_renderDevice) g_renderDevice->Present();
       g_taListSetOpen = 0;
       g_taRenderFlags = 0;
     }
@@ -207,4 +208,5 @@ void ResetRenderer() {
   g_stripListA.Rewind();
   g_stripListB.Rewind();
   AdoptDevice(device);
+  TaResetRenderTime();
 }
