@@ -113,7 +113,10 @@ TEST(SignalReturn, WrappedHandlerKeepsTheThreadsOwnStorageAndStaysWrapped) {
 // alignment at the call (0 as the i386 ABI promises).
 uintptr_t g_misalignment = 99;
 
-__attribute__((noinline)) void NoteStackAlignment() {
+// noipa: a caller that sees this function needs no alignment may skip the
+// ABI's padding at its call (GCC does at -O1), which would measure the
+// caller, not the handler's entry.
+__attribute__((noipa)) void NoteStackAlignment() {
   // The frame pointer is 8 bytes below the caller's stack pointer at the call.
   g_misalignment = (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8) % 16;
 }
