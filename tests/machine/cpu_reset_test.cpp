@@ -14,6 +14,7 @@
 #include "recompiler/recompiler.h"
 #include "sh4/sh4.h"
 #include "support/guest_runner.h"
+#include "support/sh4_power_on.h"
 
 namespace {
 
@@ -35,32 +36,6 @@ uint32_t Flash(uint32_t word) {
   uint32_t v;
   memcpy(&v, g_flashRom + 4 * word, 4);
   return v;
-}
-
-// The SH-4's power-on state, as its manual gives it: the reset vector,
-// privileged mode on register bank 1 with exceptions blocked and every
-// interrupt masked, FPSCR with DN set and rounding toward zero, and the
-// boot's stack and return address; every other register 0.
-void ExpectPowerOnState(const CSh4& c) {
-  EXPECT_EQ(c.pc, kResetVector);
-  EXPECT_EQ(c.sr, 0x700000F0u);
-  EXPECT_EQ(c.t, 0u);
-  EXPECT_EQ(c.gprBank, 1u);
-  EXPECT_EQ(c.fpscr, 0x00040001u);
-  EXPECT_EQ(c.fprBank, 0u);
-  EXPECT_EQ(c.mxcsrImage, 0x7F80u);
-  EXPECT_EQ(c.pr, 0x8C000004u);
-  EXPECT_EQ(c.r[15], 0x8C00F400u);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(c.r[i], 0u) << "r" << i;
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(c.rBank[i], 0u) << "bank r" << i;
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(c.fr[i], 0u) << "fr" << i;
-    EXPECT_EQ(c.xf[i], 0u) << "xf" << i;
-  }
-  const uint32_t zero[] = {c.gbr, c.vbr, c.ssr, c.spc, c.sgr, c.dbr, c.mach, c.macl, c.fpul};
-  for (uint32_t v : zero) EXPECT_EQ(v, 0u);
-  EXPECT_EQ(c.sleeping, 0);
-  EXPECT_EQ(c.delayPending, 0);
 }
 
 // The same state as the system ROM recorded it at the reset vector, in the
@@ -177,7 +152,7 @@ TEST_P(CpuResetTest, TheNextFrameStartsFromTheReset) {
     EXPECT_EQ(cpu->frameCycles, 0u);
   }
   EXPECT_EQ(g_recompiler.resetRequested, 0);
-  ExpectPowerOnState(*cpu);
+  ExpectPowerOnRegisters(*cpu);
   EXPECT_EQ(Flash(kFlashLoopTurns), turns);
   EXPECT_EQ(Flash(kFlashStarts), 1u);
 

@@ -382,4 +382,77 @@ TEST_F(TextureCacheTest, ForgettingTheDeviceDropsItsTextures) {
   EXPECT_EQ(t->Texture()->Width(), 8u);
 }
 
+void Store(uint8_t* p, uint8_t v) {
+  *static_cast<volatile uint8_t*>(p) = v;
+  Barrier();
+}
+
+constexpr uint32_t kPage = CWatchedArena::kPageSize;
+constexpr uint32_t kPageOffset = 0x10000;  // the page of texture memory they share
+constexpr uint32_t kPalette4 = 5u << 27;   // TCW format
+constexpr uint32_t kSize8x8 = 0;           // TSP size fields
+
+// Tearing down a cache full of small textures, as the program does when it
+// closes (the render device goes, and the cache forgets it): every texture
+// and every write watch goes, and the arena's work is linear in the
+// textures however many share a page.  Counted, not timed.
+class TextureTeardownTest : public TextureCacheTest {
+ protected:
+  // 8 x 8 textures of 4-bit texels (32 bytes each) filling one page, each
+  // with 16 palette banks, a texture word of its own for each: 2,048
+  // textures, each watching 32 bytes of the same page (a guest may name the
+  // same texels with as many texture words as it likes).  The count only
+  // has to show how the work grows; each bank is a list set of its own.
+  void FillOnePage() {
+    const uint32_t before = g_textureMemoryArena.WatchCount();
+    for (uint32_t bank = 0; bank < kBanks; ++bank) {
+      cache_.BeginListSet();
+      for (uint32_t at = 0; at < kPage; at += 32) {
+        const uint32_t tcw = kPalette4 | bank << 21 | (kPageOffset + at) / 8;
+        ASSERT_NE(cache_.GetTexture(DecodeTextureDescriptor(kSize8x8, tcw, 0), palette_),
+                  nullptr)
+            << bank << " " << at;
+      }
+    }
+    ASSERT_EQ(cache_.EntryCount(), kTextures);
+    ASSERT_EQ(g_textureMemoryArena.WatchCount() - before, kTextures);
+    ASSERT_EQ(g_textureMemoryArena.Page(kPageOffset).count, kTextures);
+  }
+
+  static constexpr uint32_t kBanks = 16;
+  static constexpr size_t kTextures = kBanks * kPage / 32;
+};
+
+// The program's exit: the cache forgets its device.  Each texture's watch
+// goes with a look at its own page entry only, and the page is writable.
+TEST_F(TextureTeardownTest, ForgettingTheDeviceTakesEachWatchAwayOnce) {
+  FillOnePage();
+  const uint64_t visited = g_textureMemoryArena.EntriesVisited();
+  cache_.ForgetDevice(device_.get());
+  EXPECT_EQ(cache_.EntryCount(), 0u);
+  EXPECT_EQ(cache_.HostBytes(), 0u);
+  EXPECT_EQ(g_textureMemoryArena.EntriesVisited() - visited, kTextures);
+  EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 0u);
+  Store(g_textureMemoryArena.Block() + kPageOffset + 100, 1);
+  EXPECT_EQ(g_faults, 0);
+}
+
+// One guest store into the page fires all of its watches in one fault, as
+// linearly, and the next use of each texture decodes it again.
+TEST_F(TextureTeardownTest, OneStoreFiresThePagesWatchesOnce) {
+  FillOnePage();
+  const uint64_t visited = g_textureMemoryArena.EntriesVisited();
+  Store(g_textureMemoryArena.Block() + kPageOffset + 8, 0x11);
+  EXPECT_EQ(g_faults, 1);
+  EXPECT_EQ(g_textureMemoryArena.EntriesVisited() - visited, kTextures);
+  EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 0u);
+  const size_t unlocks = device_->unlocks.size();
+  const uint32_t tcw = kPalette4 | 3u << 21 | (kPageOffset + 8) / 8;
+  EXPECT_NE(cache_.GetTexture(DecodeTextureDescriptor(kSize8x8, tcw, 0), palette_), nullptr);
+  EXPECT_EQ(device_->unlocks.size(), unlocks + 1);
+  EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 1u);
+  cache_.Clear();
+  EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 0u);
+}
+
 }  // namespace

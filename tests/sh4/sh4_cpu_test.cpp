@@ -12,6 +12,7 @@
 
 #include "platform/fp_control.h"
 #include "sh4/sh4.h"
+#include "support/sh4_power_on.h"
 
 namespace {
 
@@ -22,35 +23,18 @@ class Sh4CpuTest : public ::testing::Test {
   void TearDown() override { SetMxcsr(0x1F80); }
 };
 
-// The power-on state, field by field.
+// The power-on state, field by field: the registers, the host's SSE
+// control word loaded with the guest's image, and the object's own counters
+// and flags.
 void ExpectPowerOnState(const CSh4& c) {
-  EXPECT_EQ(c.pc, 0xA0000000u);
-  EXPECT_EQ(c.pr, 0x8C000004u);
-  EXPECT_EQ(c.r[15], 0x8C00F400u);
-  EXPECT_EQ(c.sr, 0x700000F0u);
-  EXPECT_EQ(c.t, 0u);
-  EXPECT_EQ(c.gprBank, 1u);
-  EXPECT_EQ(c.fpscr, 0x00040001u);
-  EXPECT_EQ(c.fprBank, 0u);
-  EXPECT_EQ(c.mxcsrImage, 0x7F80u);
+  ExpectPowerOnRegisters(c);
   EXPECT_EQ(GetMxcsr(), 0x7F80u);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(c.r[i], 0u) << "R" << i;
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(c.rBank[i], 0u) << "bank R" << i;
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(c.fr[i], 0u) << "FR" << i;
-    EXPECT_EQ(c.xf[i], 0u) << "XF" << i;
-  }
-  const uint32_t zeros[] = {c.gbr,         c.ssr,        c.spc,      c.sgr,
-                            c.vbr,         c.dbr,        c.macl,     c.mach,
-                            c.fpul,        c.frameCycles, c.jumpTarget,
-                            c.sliceCycles, c.scratch0,   c.scratch1, c.delayTarget,
-                            c.stopCode,    c.frameCount};
+  const uint32_t zeros[] = {c.frameCycles, c.jumpTarget, c.sliceCycles, c.scratch0,
+                            c.scratch1,    c.delayTarget, c.stopCode,   c.frameCount};
   for (size_t i = 0; i < sizeof zeros / sizeof zeros[0]; ++i)
-    EXPECT_EQ(zeros[i], 0u) << "register #" << i << " of the zero list";
-  EXPECT_EQ(c.sleeping, 0);
+    EXPECT_EQ(zeros[i], 0u) << "field #" << i << " of the zero list";
   EXPECT_EQ(c.handlerAccess, 0);
   EXPECT_EQ(c.irqPending, 0);
-  EXPECT_EQ(c.delayPending, 0);
 }
 
 // Every register field set to something non-zero.
