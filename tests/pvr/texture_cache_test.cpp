@@ -382,11 +382,6 @@ TEST_F(TextureCacheTest, ForgettingTheDeviceDropsItsTextures) {
   EXPECT_EQ(t->Texture()->Width(), 8u);
 }
 
-void Store(uint8_t* p, uint8_t v) {
-  *static_cast<volatile uint8_t*>(p) = v;
-  Barrier();
-}
-
 constexpr uint32_t kPage = CWatchedArena::kPageSize;
 constexpr uint32_t kPageOffset = 0x10000;  // the page of texture memory they share
 constexpr uint32_t kPalette4 = 5u << 27;   // TCW format
@@ -433,7 +428,8 @@ TEST_F(TextureTeardownTest, ForgettingTheDeviceTakesEachWatchAwayOnce) {
   EXPECT_EQ(cache_.HostBytes(), 0u);
   EXPECT_EQ(g_textureMemoryArena.EntriesVisited() - visited, kTextures);
   EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 0u);
-  Store(g_textureMemoryArena.Block() + kPageOffset + 100, 1);
+  g_textureMemory64[kPageOffset + 100] = 1;
+  Barrier();
   EXPECT_EQ(g_faults, 0);
 }
 
@@ -442,7 +438,8 @@ TEST_F(TextureTeardownTest, ForgettingTheDeviceTakesEachWatchAwayOnce) {
 TEST_F(TextureTeardownTest, OneStoreFiresThePagesWatchesOnce) {
   FillOnePage();
   const uint64_t visited = g_textureMemoryArena.EntriesVisited();
-  Store(g_textureMemoryArena.Block() + kPageOffset + 8, 0x11);
+  g_textureMemory64[kPageOffset + 8] = 0x11;
+  Barrier();
   EXPECT_EQ(g_faults, 1);
   EXPECT_EQ(g_textureMemoryArena.EntriesVisited() - visited, kTextures);
   EXPECT_EQ(g_textureMemoryArena.Page(kPageOffset).count, 0u);
